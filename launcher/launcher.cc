@@ -6,7 +6,6 @@
 #include "base/retry_until.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/win/scoped_com_initializer.h"
-#include "launcher/animation/startup_animation.h"
 #include "launcher/launch_error_codes.h"
 #include "launcher/launch_result.h"
 #include "launcher/launcher_constants.h"
@@ -142,8 +141,12 @@ bool Launcher::LaunchCurrentVersion() {
   return launched;
 }
 
+bool Launcher::IsCustomLaunch() const {
+  return cmd_custom_launch && !custom_launch_exe().empty();
+}
+
 FilePath Launcher::ClientExecutable(const FilePath& version_dir, bool* custom) const {
-  *custom = cmd_custom_launch && !custom_launch_exe().empty();
+  *custom = IsCustomLaunch();
   if (!*custom) return MainExePath(version_dir, config_.app_name);
   LOG(INFO) << "run custom launch.";
   return version_dir.Append(custom_launch_exe());
@@ -152,6 +155,13 @@ FilePath Launcher::ClientExecutable(const FilePath& version_dir, bool* custom) c
 bool Launcher::ShouldShowAnimation(bool custom) {
   if (custom || cmd_auto_run || !is_enabled_startup_animation()) return false;
   return !IsSingleInstanceAppRunning();
+}
+
+void Launcher::ShowSplashBeforeUpdate() {
+  if (!ShouldShowAnimation(IsCustomLaunch())) return;
+  // The splash is the launcher's first window.
+  SetShellIdentity();
+  splash_.Show(GetCurVersionDir());
 }
 
 bool Launcher::LaunchApp(const FilePath& version_dir, bool update_launch) {
@@ -177,22 +187,26 @@ bool Launcher::LaunchApp(const FilePath& version_dir, bool update_launch) {
   // Step 7: before the client.
   RunWidgetStep(version_dir, custom);
 
-  // Step 8.
+  // Step 8. A splash already up (an update came first) would hide the
+  // consent prompt of an elevated start.
+  if (elevated_launch()) splash_.SetTopmost(false);
   const ClientStart start = StartClient(command_line, version_dir, elevated_launch());
+  if (elevated_launch()) splash_.SetTopmost(true);
 
   // Step 9.
   speed->OnCreateSubProcessEnd();
 
-  // Step 10: on the main thread, until the client signals that it is ready.
-  // A client that did not start never signals: no splash then, so that the
-  // error dialog is not held back for the watcher's 30 s. The splash is the
-  // launcher's first window: the shell identity goes first; the splash has
-  // a second thread anyway, so the crash handler's goes with it.
+  // Step 10: on the main thread, until the client signals that it is ready
+  // (up since the update when one came first). A client that did not start
+  // never signals: no splash then, so that the error dialog is not held back
+  // for the watcher's 30 s. The splash is the launcher's first window: the
+  // shell identity goes first; the splash has a second thread anyway, so the
+  // crash handler's goes with it.
   if (animation) {
     if (start.started()) {
       SetShellIdentity();
       StartCrashHandlerThread();
-      PlayStartupAnimation(version_dir, start.handle());
+      if (splash_.Show(version_dir)) splash_.PlayUntilReady(start.handle());
     }
   } else {
     LOG(INFO) << "app is running,don't show animation.";
@@ -210,6 +224,11 @@ bool Launcher::LaunchApp(const FilePath& version_dir, bool update_launch) {
     LOG(INFO) << "enable check launch result.";
     if (CheckLaunchResult(WaitForEarlyExit(start, kLaunchCheckTimeoutMs), &message)) failed = true;
   }
+  // The splash stays only for the current version that follows a failed
+  // switch; it goes before the error dialog. Its report goes with the
+  // start-speed one.
+  const bool splash_goes_on = failed && update_launch;
+  if (!splash_goes_on) splash_.Close();
 
   // Only now the crash handler's thread and the device identity (WMI,
   // adapters): while the client's process starts, a second thread in the
@@ -219,9 +238,13 @@ bool Launcher::LaunchApp(const FilePath& version_dir, bool update_launch) {
   CompleteCrashReportIdentity();
 
   // Step 14.
-  if (failed && !HandleFailedLaunch(exe, start, update_launch, message)) return false;
+  if (failed && !HandleFailedLaunch(exe, start, update_launch, message)) {
+    if (!splash_goes_on) splash_.Report();
+    return false;
+  }
 
   // Step 15.
+  if (!splash_goes_on) splash_.Report();
   speed->SetCreateSubSuccess(!failed);
   speed->SetAppVersion(WideToUTF8(GetLaunchResult().cur_app_version));
   speed->CheckFirstStart();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/files/file_path.h"
+#include "launcher/animation/startup_animation.h"
 #include "launcher/base_launcher.h"
 #include "launcher/client_start.h"
 #include "launcher/updater_command_line.h"
@@ -108,9 +109,13 @@ class Launcher : public BaseLauncher {
   // in |directory|.
   PrivilegedStart StartPrivileged(const CommandLine& command_line, const FilePath& directory,
                                   const PrivilegedStartRule& rule, Process* process);
-  // Waits for the updater without a limit; logs and returns its exit code
-  // (0 when the wait failed) and whether the wait succeeded.
-  static bool WaitForUpdater(const Process& process, uint32_t* exit_code);
+  // Waits for the updater without a limit, the splash answering meanwhile;
+  // logs and returns its exit code (0 when the wait failed) and whether the
+  // wait succeeded.
+  bool WaitForUpdater(const Process& process, uint32_t* exit_code);
+  // The update steps: the splash goes up before the updater starts, from the
+  // current version, when the launch would show one.
+  void ShowSplashBeforeUpdate();
   // Run steps 10 and 11 (also the fallback of a failed switch): the current
   // version, or the waiting one when the current executable is missing.
   void LaunchCurrentOrWaitingVersion();
@@ -121,6 +126,7 @@ class Launcher : public BaseLauncher {
   // LaunchApp step 1: the executable in |version_dir|, and whether the
   // launch counts as custom.
   FilePath ClientExecutable(const FilePath& version_dir, bool* custom) const;
+  bool IsCustomLaunch() const;
   // Step 6: whether the start-up animation plays for this launch.
   bool ShouldShowAnimation(bool custom);
   // Step 7: the companion widget's decision, start and note in the record.
@@ -132,6 +138,9 @@ class Launcher : public BaseLauncher {
                           const std::string& message);
 
   std::unique_ptr<win::ScopedHandle> instance_lock_;
+  // From the update's start or the client's to the launch check (through a
+  // failed switch, for the current version).
+  StartupSplash splash_;
 };
 
 // "{b45ca6b9-280d-4ef4-afb8-e6355e8a13f3}-" followed by |product_short_name|.

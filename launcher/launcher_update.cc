@@ -15,6 +15,8 @@ namespace corvane {
 
 bool Launcher::UpdateBeforeLaunch() {
   LaunchResult& result = GetLaunchResult();
+  // Something on screen from the click on, not only once the client starts.
+  ShowSplashBeforeUpdate();
   const FilePath updater = GetNewVersionDir().Append(kUpdaterExeName);
   if (PathExists(updater)) {
     const Time begin = Time::Now();
@@ -54,6 +56,7 @@ bool Launcher::UpdateBeforeLaunch() {
 
 bool Launcher::BinUpdateBeforeLaunch() {
   LaunchResult& result = GetLaunchResult();
+  ShowSplashBeforeUpdate();
   const FilePath updater = GetCurVersionDir().Append(kUpdaterExeName);
   bool updated = false;
   if (PathExists(updater)) {

@@ -66,8 +66,11 @@ Launcher::PrivilegedStart Launcher::StartPrivileged(const CommandLine& command_l
     options.elevated = true;
     options.feedback_cursor_off = rule.feedback_cursor_off;
   }
+  // A topmost splash would hide the consent prompt.
+  if (options.elevated) splash_.SetTopmost(false);
   Process started = LaunchProcess(command_line, options);
   const DWORD error = GetLastError();
+  if (options.elevated) splash_.SetTopmost(true);
   *process = std::move(started);
   if (process->IsValid()) return PrivilegedStart::kStarted;
   if (rule.records) {
@@ -79,6 +82,7 @@ Launcher::PrivilegedStart Launcher::StartPrivileged(const CommandLine& command_l
 
 bool Launcher::WaitForUpdater(const Process& process, uint32_t* exit_code) {
   int code = 0;
+  splash_.WaitForProcess(process.Handle());
   const bool waited = process.WaitForExit(&code);
   *exit_code = waited ? static_cast<uint32_t>(code) : 0;
   LOG(INFO) << " updater exit code: " << *exit_code;
@@ -119,6 +123,7 @@ bool Launcher::RunBinUpdate(const FilePath& updater) {
   if (StartPrivileged(command_line, updater.DirName(), rule, &process) != PrivilegedStart::kStarted)
     return false;
   // Its exit code has no effect; the current version starts either way.
+  splash_.WaitForProcess(process.Handle());
   process.WaitForExit(nullptr);
   return true;
 }

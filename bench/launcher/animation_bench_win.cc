@@ -67,7 +67,8 @@ double MeasureReplay(const std::function<void()>& stop) {
 Sample RunPlayer(const corvane::FilePath& folder, HANDLE event) {
   ResetEvent(event);
   corvane::Animation animation;
-  if (!animation.Init(folder) || !animation.CreateAnimationWindow()) {
+  if (!animation.Init(folder) || !animation.CreateAnimationWindow() ||
+      !animation.WatchClient(nullptr)) {
     std::fprintf(stderr, "player failed: %s\n", animation.error().c_str());
     return {0, 0};
   }

@@ -40,19 +40,27 @@ class Animation {
   Animation(const Animation&) = delete;
   Animation& operator=(const Animation&) = delete;
 
-  // The started client, watched beside the ready event: a client that ends
-  // ends the splash. Borrowed: the handle must outlive the player. Before
-  // Init.
-  void WatchClient(HANDLE client_process) { client_process_ = client_process; }
-  // Checks the files, reads config.json, opens the named event
-  // and starts the watcher. False with error() set on the first failure.
+  // Checks the files, reads config.json and opens the named event. False
+  // with error() set on the first failure.
   bool Init(const FilePath& folder);
   // Loads the picture, registers the class and shows the centred window with
   // the frame timer running.
   bool CreateAnimationWindow();
-  // Until the window is gone.
+  // Starts the watcher for the client just started (|client_process|,
+  // borrowed, may be null): the ready event, the client's end or 30 s from
+  // now end the loop. A watcher of an earlier client is stopped first. With
+  // the window up only; false with error() set when no thread could start.
+  bool WatchClient(HANDLE client_process);
+  // Until the window is gone, or the watched client ended: the window then
+  // stays up for Finish or for the next client's watch.
   void RunMessageLoop();
-  // Stops the watcher if it still runs, reports, releases everything.
+  // Until |object| is signalled, drawing and answering meanwhile (the splash
+  // ended by the user ends nothing else). False when the wait failed.
+  bool WaitForObject(HANDLE object);
+  // Off while a consent prompt may show; back on only as config.json asks.
+  void SetTopmost(bool topmost);
+  // Stops the watcher if it still runs, destroys the window, releases
+  // everything. The report is the caller's.
   void Finish();
 
   HWND window() const { return window_; }
@@ -102,7 +110,8 @@ class Animation {
   // An allocation failed: the error text, and the splash ends.
   void FailDrawing(unsigned long code);
   void RecordAnimationShowTime();
-  void RequestStop();
+  // |pause|: the loop ends, the window stays.
+  void RequestStop(bool pause);
   void StopWatcher();
   void ReleasePicture();
   void ReleaseFrames();

@@ -16,8 +16,6 @@ using std::min;
 #include "base/logging.h"
 #include "base/process/process.h"
 #include "base/time.h"
-#include "data_reporter/ulmet_reporter.h"
-#include "launcher/animation/startup_animation.h"
 #include "launcher/launcher_constants.h"
 #include "webp/decode.h"
 #include "webp/demux.h"
@@ -78,10 +76,20 @@ bool Animation::Init(const FilePath& folder) {
     error_ = "CreateEvent failed with: " + std::to_string(GetLastError());
     return false;
   }
+  // The watcher starts with the client: the splash may go up before an
+  // update, and its 30 s count from the client's start.
+  return true;
+}
+
+bool Animation::WatchClient(HANDLE client_process) {
+  StopWatcher();
+  if (!window_) return false;
+  client_process_ = client_process;
   // Our own way to end the watcher early, so that a failed start never has
   // to signal the client's event.
-  stop_watcher_.Set(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  uintptr_t thread =
+  if (!stop_watcher_.IsValid()) stop_watcher_.Set(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  if (stop_watcher_.IsValid()) ResetEvent(stop_watcher_.Get());
+  const uintptr_t thread =
       stop_watcher_.IsValid() ? _beginthreadex(nullptr, 0, &WatcherMain, this, 0, nullptr) : 0;
   if (!thread) {
     error_ = "create thread failed with: " + std::to_string(GetLastError());
@@ -100,16 +108,22 @@ unsigned __stdcall Animation::WatcherMain(void* param) {
   const DWORD count = animation->client_process_ ? 3 : 2;
   const DWORD wait = WaitForMultipleObjects(count, handles, FALSE, kAnimationWatcherWaitMs);
   if (wait == WAIT_OBJECT_0 + 1) return 0;
-  if (wait == WAIT_OBJECT_0 + 2) LOG(INFO) << "client ended, splash stops.";
-  if (wait == WAIT_TIMEOUT || !animation->closing_) animation->RequestStop();
+  // The splash stays up for the check, and for the current version when
+  // this was a switched one that failed.
+  if (wait == WAIT_OBJECT_0 + 2) {
+    LOG(INFO) << "client ended, splash stops.";
+    animation->RequestStop(true);
+  } else if (wait == WAIT_TIMEOUT || !animation->closing_) {
+    animation->RequestStop(false);
+  }
   return 0;
 }
 
-void Animation::RequestStop() {
+void Animation::RequestStop(bool pause) {
   // Kept for a window that does not exist yet; CreateAnimationWindow posts it.
   stop_requested_ = true;
   const HWND window = window_;
-  if (window) PostMessageW(window, kAnimationStopMessage, 0, 0);
+  if (window) PostMessageW(window, kAnimationStopMessage, pause ? 1 : 0, 0);
 }
 
 bool Animation::LoadAnimation() {
@@ -255,6 +269,29 @@ void Animation::RunMessageLoop() {
   }
 }
 
+bool Animation::WaitForObject(HANDLE object) {
+  for (;;) {
+    const DWORD wait =
+        MsgWaitForMultipleObjectsEx(1, &object, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (wait == WAIT_OBJECT_0) return true;
+    if (wait != WAIT_OBJECT_0 + 1) return false;
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      // The splash's own quit, when the user closed it: the wait goes on.
+      if (message.message == WM_QUIT) continue;
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+}
+
+void Animation::SetTopmost(bool topmost) {
+  const HWND window = window_;
+  if (!window || !config_.topmost) return;
+  SetWindowPos(window, topmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+               SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
+}
+
 LRESULT CALLBACK Animation::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_NCCREATE) {
     g_animation = static_cast<Animation*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
@@ -269,13 +306,21 @@ LRESULT CALLBACK Animation::WindowProc(HWND window, UINT message, WPARAM wparam,
     case WM_CLOSE:
     case WM_LBUTTONDBLCLK:
       // The flag first: the watcher wakes on the event and must see it.
-      animation->closing_ = true;
-      SetEvent(animation->event_.Get());
-      WaitForSingleObject(animation->watcher_.Get(), kCloseWatcherWaitMs);
+      // Without a watcher (before the client's start) the event is left to
+      // the client.
+      if (animation->watcher_.IsValid()) {
+        animation->closing_ = true;
+        SetEvent(animation->event_.Get());
+        WaitForSingleObject(animation->watcher_.Get(), kCloseWatcherWaitMs);
+      }
       DestroyWindow(window);
       return 0;
     case kAnimationStopMessage:
-      DestroyWindow(window);
+      if (wparam) {
+        PostQuitMessage(0);
+      } else {
+        DestroyWindow(window);
+      }
       return 0;
     case WM_DESTROY:
       KillTimer(window, kFrameTimerId);
@@ -572,29 +617,12 @@ void Animation::Finish() {
     MSG quit;
     PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
   }
-  ProductReporter(ProductReportIdentity(""))
-      .Report(kAnimationResultEvent, AnimationResultParams(shown_, error_));
   ReleasePicture();
   ReleaseFrames();
   ShutdownGdiplus();
   if (g_animation == this) g_animation = nullptr;
   stop_watcher_.Close();
   event_.Close();
-}
-
-void PlayStartupAnimation(const FilePath& version_dir, HANDLE client_process) {
-  Animation animation;
-  animation.WatchClient(client_process);
-  try {
-    if (animation.Init(version_dir.Append(kAnimationFolderName)) &&
-        animation.CreateAnimationWindow()) {
-      animation.RunMessageLoop();
-    }
-  } catch (const std::bad_alloc&) {
-    // The picture is never worth the launch.
-    LOG(ERROR) << "start-up animation out of memory";
-  }
-  animation.Finish();
 }
 
 }  // namespace corvane

@@ -185,6 +185,7 @@ TEST_F(AnimationTest, FramePixelsAndFailures) {
     Animation animation;
     ASSERT_TRUE(animation.Init(folder_));
     ASSERT_TRUE(animation.CreateAnimationWindow());
+    ASSERT_TRUE(animation.WatchClient(nullptr));
     // The named event, as the client sets it, ends the animation.
     std::thread client([] {
       Sleep(400);
@@ -209,12 +210,13 @@ TEST_F(AnimationTest, FramePixelsAndFailures) {
   }
 
   {
-    // Ready before the window exists: the stop request waits for the window.
+    // Ready before the client is watched: the splash ends at once.
     HANDLE ready = CreateEventW(nullptr, TRUE, TRUE, kAnimationEventName);
     Animation animation;
     ASSERT_TRUE(animation.Init(folder_));
     Sleep(200);
     ASSERT_TRUE(animation.CreateAnimationWindow());
+    ASSERT_TRUE(animation.WatchClient(nullptr));
     const DWORD begin = GetTickCount();
     animation.RunMessageLoop();
     EXPECT_LT(GetTickCount() - begin, 5000u);

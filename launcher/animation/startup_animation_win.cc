@@ -1,0 +1,70 @@
+#include "launcher/animation/startup_animation.h"
+
+#include <new>
+
+#include "base/files/file_path.h"
+#include "base/logging.h"
+#include "data_reporter/ulmet_reporter.h"
+#include "launcher/animation/animation.h"
+#include "launcher/launcher_constants.h"
+
+namespace corvane {
+
+StartupSplash::StartupSplash() = default;
+
+StartupSplash::~StartupSplash() { Close(); }
+
+bool StartupSplash::Show(const FilePath& version_dir) {
+  if (visible()) return true;
+  if (settled_ || reported_) return false;
+  animation_.reset();
+  // The picture is never worth the launch.
+  try {
+    animation_ = std::make_unique<Animation>();
+    settled_ = animation_->Init(version_dir.Append(kAnimationFolderName));
+    if (settled_ && animation_->CreateAnimationWindow()) return true;
+  } catch (const std::bad_alloc&) {
+    LOG(ERROR) << "start-up animation out of memory";
+    settled_ = true;
+  }
+  Close();
+  return false;
+}
+
+bool StartupSplash::visible() const { return animation_ && animation_->window(); }
+
+void StartupSplash::WaitForProcess(void* process) {
+  if (visible()) animation_->WaitForObject(static_cast<HANDLE>(process));
+}
+
+void StartupSplash::SetTopmost(bool topmost) {
+  if (visible()) animation_->SetTopmost(topmost);
+}
+
+void StartupSplash::PlayUntilReady(void* client_process) {
+  if (!visible()) return;
+  try {
+    if (animation_->WatchClient(static_cast<HANDLE>(client_process))) {
+      animation_->RunMessageLoop();
+    } else {
+      Close();
+    }
+  } catch (const std::bad_alloc&) {
+    LOG(ERROR) << "start-up animation out of memory";
+    Close();
+  }
+}
+
+void StartupSplash::Close() {
+  if (animation_) animation_->Finish();
+}
+
+void StartupSplash::Report() {
+  if (reported_ || !animation_) return;
+  reported_ = true;
+  Close();
+  ProductReporter(ProductReportIdentity(""))
+      .Report(kAnimationResultEvent, AnimationResultParams(animation_->shown(), animation_->error()));
+}
+
+}  // namespace corvane
