@@ -1,6 +1,7 @@
 // The real launcher shows the start-up animation while the client starts: the
 // test child plays the client and signals the named event when "ready".
 
+#include <algorithm>
 #include <map>
 
 #include "launcher/animation/animation.h"
@@ -42,45 +43,90 @@ class AnimationScenarioTest : public LauncherScenarioTest {
 };
 
 TEST_F(AnimationScenarioTest, ShownUntilTheClientIsReadyOrGoneThenReported) {
+  const nlohmann::json kReady = {{"signal_event", WideToUTF8(kAnimationEventName)},
+                                 {"signal_after_ms", 1500},
+                                 {"delay_ms", 1000}};
+  const nlohmann::json kSwitch = {{"need_update", true}, {"new_path", "10.0.0"}};
+  const nlohmann::json kDies = {{"exit_code", 0xC0000135u}};
   const struct {
     const char* name;
-    nlohmann::json control;
+    nlohmann::json config;   // beside cur_path
+    nlohmann::json updater;  // its control; null: no updater
+    nlohmann::json control;  // the client that starts last
+    bool in_new_version;     // that client is the new version's
+    nlohmann::json other;    // the other version's client; null: none
+    const wchar_t* arguments;
     DialogAction action;
-    DWORD min_ms;  // how long the splash must have stayed
+    DWORD min_ms;  // how long the run must have taken
     const char* error_codes;
+    bool splash;
   } kCases[] = {
-      {"ready after 1.5 s",
-       {{"signal_event", WideToUTF8(kAnimationEventName)},
-        {"signal_after_ms", 1500},
-        {"delay_ms", 4000}},
-       DialogAction::kFail,
-       1500,
-       "[]"},
+      // clang-format off
+      {"ready after 1.5 s", {}, nullptr, kReady, false, nullptr, L"", DialogAction::kFail, 1500, "[]", true},
       // A client that dies at once ends the topmost splash: the check and the
       // dialog follow without the watcher's 30 s.
-      {"dies at once", {{"exit_code", 0xC0000135u}}, DialogAction::kPressOk, 0, "[2001]"},
+      {"dies at once", {}, nullptr, kDies, false, nullptr, L"", DialogAction::kPressOk, 0, "[2001]", true},
+      // Up from the click, through the updater, until the new client is ready
+      // (the after-launch run ends at once).
+      {"switch, updater 3 s", kSwitch, {{"runs", {{{"delay_ms", 3000}}}}}, kReady, true, nullptr, L"",
+       DialogAction::kFail, 4500, "[]", true},
+      // The new client dies: the same splash stays for the current version.
+      {"switched client dies", kSwitch, {{"delay_ms", 500}}, kReady, false, kDies, L"", DialogAction::kFail,
+       2000, "[2001,3003]", true},
+      {"binary update", {{"need_bin_update", true}}, {{"delay_ms", 1000}}, kReady, false, nullptr, L"",
+       DialogAction::kFail, 2500, "[]", true},
+      {"autorun, switch waiting", kSwitch, {{"delay_ms", 500}}, kReady, true, nullptr, L"--autorun",
+       DialogAction::kFail, 0, "[]", false},
+      // clang-format on
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    WriteConfig({{"cur_path", version_}});
+    const FilePath new_dir = VersionDir("10.0.0");
+    DeleteFile(CurDir(), true);
+    // The last row's after-launch updater may still be running.
+    for (int i = 0; i < 100 && !DeleteFile(new_dir, true); ++i) Sleep(50);
+    nlohmann::json config = c.config;
+    config["cur_path"] = version_;
+    WriteConfig(config);
     WritePicture(TwoFramePicture(), R"({"window_width":64,"window_height":32,"topmost":true})");
-    const FilePath client = InstallChild(CurDir(), kClientExe, c.control);
-    ASSERT_TRUE(DeleteFile(client.ReplaceExtension(L".record.jsonl"), false));
+    const FilePath client =
+        InstallChild(c.in_new_version ? new_dir : CurDir(), kClientExe, c.control);
+    if (!c.other.is_null())
+      InstallChild(c.in_new_version ? CurDir() : new_dir, kClientExe, c.other);
+    if (!c.updater.is_null()) {
+      // The current version's updater: the binary update, or the rollback.
+      InstallChild(CurDir(), L"corvane_updater.exe",
+                   c.config.contains("need_bin_update") ? c.updater : nlohmann::json::object());
+      if (c.config.contains("need_update"))
+        InstallChild(new_dir, L"corvane_updater.exe", c.updater);
+    }
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, L"Software\\scenarioim");
     const int64_t mark = CollectorMark();
 
     const DWORD begin = GetTickCount();
-    const ProgramRun run = RunLauncher(L"", c.action);
+    const ProgramRun run = RunLauncher(c.arguments, c.action);
     const DWORD elapsed = GetTickCount() - begin;
 
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(0u, run.exit_code);
-    EXPECT_EQ(1u, test::ReadChildRecords(client).size());
+    const auto starts = test::ReadChildRecords(client);
+    ASSERT_EQ(1u, starts.size());
+    const std::vector<std::string> args = ArgsAfterProgram(starts[0]);
+    EXPECT_EQ(c.in_new_version, std::count(args.begin(), args.end(), "--update_launch") == 1);
     EXPECT_EQ(c.action == DialogAction::kFail ? 0u : 1u, run.dialogs.size());
     EXPECT_GE(elapsed, c.min_ms);
     EXPECT_LT(elapsed, 15000u);
     const std::vector<nlohmann::json> reports = AnimationReports(mark);
-    ASSERT_EQ(1u, reports.size());
+    ASSERT_EQ(c.splash ? 1u : 0u, reports.size());
+    if (!c.splash) {
+      EXPECT_EQ(0, run.splash_first_ms);
+      continue;
+    }
+    if (c.control.contains("signal_after_ms")) {
+      // On screen within a second of the click, and until the client is ready.
+      EXPECT_LE(run.splash_first_ms - run.started_ms, 1000);
+      EXPECT_GE(run.splash_last_ms, starts[0]["time_ms"].get<int64_t>() + 1300);
+    }
     EXPECT_EQ(R"({"error":"","success":true})", reports[0]["events"][0]["params"]);
     EXPECT_EQ("", reports[0]["header"]["app_version"]);
     EXPECT_EQ(kProductAppId, reports[0]["header"]["app_id"]);
@@ -93,7 +139,8 @@ TEST_F(AnimationScenarioTest, ShownUntilTheClientIsReadyOrGoneThenReported) {
     const std::vector<nlohmann::json> launches = ReportsSince(mark, version_);
     ASSERT_FALSE(launches.empty());
     EXPECT_EQ(c.error_codes, launches[0]["parsed_params"].value("error_codes", std::string()));
-    if (c.action == DialogAction::kFail) ExpectLaunchReports(mark, version_, BaseParams(version_));
+    if (c.action == DialogAction::kFail && c.config.is_null())
+      ExpectLaunchReports(mark, version_, BaseParams(version_));
   }
 }
 

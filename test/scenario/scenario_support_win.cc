@@ -8,6 +8,7 @@
 #include "base/files/file_util.h"
 #include "base/strings/string_util.h"
 #include "base/strings/utf_string_conversions.h"
+#include "base/time.h"
 #include "test/support/refusing_mutex.h"
 #include "utils/device_id.h"
 
@@ -143,6 +144,7 @@ ProgramRun RunProgram(const std::wstring& command_line, const FilePath& current_
     return run;
   }
   run.started = true;
+  run.started_ms = Time::Now().ToMillisecondsSinceUnixEpoch();
   CloseHandle(info.hThread);
   const ULONGLONG deadline = GetTickCount64() + kProgramRunLimitMs;
   HWND answered = nullptr;
@@ -153,6 +155,13 @@ ProgramRun RunProgram(const std::wstring& command_line, const FilePath& current_
       break;
     }
     PumpPending();
+    const HWND splash = FindWindowW(L"LauncherStartupAnimation", nullptr);
+    DWORD owner = 0;
+    if (splash && IsWindowVisible(splash) && GetWindowThreadProcessId(splash, &owner) &&
+        owner == info.dwProcessId) {
+      run.splash_last_ms = Time::Now().ToMillisecondsSinceUnixEpoch();
+      if (!run.splash_first_ms) run.splash_first_ms = run.splash_last_ms;
+    }
     HWND box = FindMessageBoxOf(info.dwProcessId);
     if (!box || box == answered) continue;
     // Give the box's own set-up (button texts) time to finish.
