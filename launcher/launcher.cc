@@ -141,9 +141,7 @@ bool Launcher::LaunchCurrentVersion() {
   return launched;
 }
 
-bool Launcher::IsCustomLaunch() const {
-  return cmd_custom_launch && !custom_launch_exe().empty();
-}
+bool Launcher::IsCustomLaunch() const { return cmd_custom_launch && !custom_launch_exe().empty(); }
 
 FilePath Launcher::ClientExecutable(const FilePath& version_dir, bool* custom) const {
   *custom = IsCustomLaunch();

@@ -10,8 +10,9 @@
 #
 #   bash scripts/demo.sh            a plain launch of version 1.0.0
 #   bash scripts/demo.sh --switch   version 2.0.0 waits: the updater (played by
-#                                   the demo client) switches to it before the
-#                                   launch, then runs again after it
+#                                   the demo client) takes 3 s to switch to it
+#                                   before the launch, under the splash, then
+#                                   runs again after it
 set -euo pipefail
 mode=plain
 case "${1:-}" in
@@ -70,7 +71,7 @@ if [ "$mode" = switch ]; then
       "$(w "$demo/$new/velmoraim.control.json")" <<'PY'
 import json, sys
 out, client_src, client_dst, control_src, control_dst = sys.argv[1:]
-runs = [{"copy_files": [[client_src, client_dst], [control_src, control_dst]], "delay_ms": 500}, {}]
+runs = [{"copy_files": [[client_src, client_dst], [control_src, control_dst]], "delay_ms": 3000}, {}]
 json.dump({"runs": runs}, open(out, "w"))
 PY
   records+=("$demo/$new/corvane_updater.record.jsonl" "$demo/$new/velmoraim.record.jsonl")
@@ -116,35 +117,53 @@ def read_lines(path):
     except FileNotFoundError:
         return []
 
-print()
-print("=== timeline: what the launcher started")
-starts = []
+import datetime, re
+
+# One timeline: the programs' starts (their records) and the moments that
+# decide a launch in the launcher's log (the splash going up and away, the
+# updater, the client's start, the launch check, the signature gate), in
+# milliseconds from the launcher's first log line. The log has local times.
+def ms_of_day(hours, minutes, seconds, ms):
+    return ((hours * 60 + minutes) * 60 + seconds) * 1000 + ms
+
+events = []
 for path in record_paths:
     name = os.path.relpath(path, demo).replace(".record.jsonl", ".exe")
     for start in read_lines(path):
-        starts.append((start.get("time_ms", 0), name, start))
-if not starts:
-    print("nothing was started")
-first = min(t for t, _, _ in starts) if starts else 0
-for time_ms, name, start in sorted(starts, key=lambda s: s[0]):
-    print("+%5d ms  %s" % (time_ms - first, name))
-    print("           command line: %s" % start.get("cmdline"))
-    print("           directory:    %s" % start.get("cwd"))
-
-print()
-print("=== the launcher's own steps (from its log)")
-# The moments that decide a launch: the client's start, the splash and its
-# end, the launch check, the signature gate, the updater.
+        t = datetime.datetime.fromtimestamp(start.get("time_ms", 0) / 1000.0)
+        at = ms_of_day(t.hour, t.minute, t.second, t.microsecond // 1000)
+        events.append((at, "%s started" % name,
+                       ["command line: %s" % start.get("cmdline"),
+                        "directory:    %s" % start.get("cwd")]))
 marks = ("LaunchApp:", "signature gate", "window height", "RecordAnimationShowTime",
-         "client ended", "enable check launch result", "cmd: ", "updater exit code",
-         "refused to start", "Launcher is running")
+         "splash window closed", "client ended", "enable check launch result", "cmd: ",
+         "updater exit code", "refused to start", "Launcher is running")
+first_log = None
 try:
     with open(log_path, encoding="utf-8", errors="replace") as f:
         for line in f:
-            if any(mark in line for mark in marks):
-                print("  " + line.rstrip()[:200])
+            m = re.match(r"\[\d{4}/(\d\d)(\d\d)(\d\d)\.(\d{3}):[A-Z]+:[^\]]*\] (.*)", line)
+            if not m:
+                continue
+            at = ms_of_day(*(int(g) for g in m.groups()[:4]))
+            first_log = at if first_log is None else first_log
+            text = m.group(5).rstrip()
+            if any(mark in text for mark in marks):
+                if "window height" in text:
+                    text = "splash on screen (" + text + ")"
+                events.append((at, "launcher: " + text[:160], []))
 except (FileNotFoundError, IsADirectoryError):
-    print("  no log")
+    print("no log")
+
+print()
+print("=== timeline: the launcher's steps and what it started")
+if not events:
+    print("nothing was started")
+origin = first_log if first_log is not None else min((e[0] for e in events), default=0)
+for at, what, details in sorted(events, key=lambda e: e[0]):
+    print("+%5d ms  %s" % (at - origin, what))
+    for detail in details:
+        print("           " + detail)
 
 print()
 print("=== launcher exit code:", rc)

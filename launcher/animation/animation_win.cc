@@ -323,6 +323,7 @@ LRESULT CALLBACK Animation::WindowProc(HWND window, UINT message, WPARAM wparam,
       }
       return 0;
     case WM_DESTROY:
+      LOG(INFO) << "splash window closed.";
       KillTimer(window, kFrameTimerId);
       animation->window_ = nullptr;
       // The frame cache stays until Finish.

@@ -64,7 +64,8 @@ void StartupSplash::Report() {
   reported_ = true;
   Close();
   ProductReporter(ProductReportIdentity(""))
-      .Report(kAnimationResultEvent, AnimationResultParams(animation_->shown(), animation_->error()));
+      .Report(kAnimationResultEvent,
+              AnimationResultParams(animation_->shown(), animation_->error()));
 }
 
 }  // namespace corvane

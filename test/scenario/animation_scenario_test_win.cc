@@ -51,7 +51,7 @@ TEST_F(AnimationScenarioTest, ShownUntilTheClientIsReadyOrGoneThenReported) {
   const struct {
     const char* name;
     nlohmann::json config;   // beside cur_path
-    nlohmann::json updater;  // its control; null: no updater
+    nlohmann::json updater;  // its control
     nlohmann::json control;  // the client that starts last
     bool in_new_version;     // that client is the new version's
     nlohmann::json other;    // the other version's client; null: none
@@ -62,21 +62,23 @@ TEST_F(AnimationScenarioTest, ShownUntilTheClientIsReadyOrGoneThenReported) {
     bool splash;
   } kCases[] = {
       // clang-format off
-      {"ready after 1.5 s", {}, nullptr, kReady, false, nullptr, L"", DialogAction::kFail, 1500, "[]", true},
+      {"ready after 1.5 s", {}, {}, kReady, false, nullptr, L"", DialogAction::kFail, 1500,
+       "[]", true},
       // A client that dies at once ends the topmost splash: the check and the
       // dialog follow without the watcher's 30 s.
-      {"dies at once", {}, nullptr, kDies, false, nullptr, L"", DialogAction::kPressOk, 0, "[2001]", true},
+      {"dies at once", {}, {}, kDies, false, nullptr, L"", DialogAction::kPressOk, 0,
+       "[2001]", true},
       // Up from the click, through the updater, until the new client is ready
       // (the after-launch run ends at once).
-      {"switch, updater 3 s", kSwitch, {{"runs", {{{"delay_ms", 3000}}}}}, kReady, true, nullptr, L"",
-       DialogAction::kFail, 4500, "[]", true},
+      {"switch, updater 3 s", kSwitch, {{"runs", {{{"delay_ms", 3000}}}}}, kReady, true, nullptr,
+       L"", DialogAction::kFail, 4500, "[]", true},
       // The new client dies: the same splash stays for the current version.
-      {"switched client dies", kSwitch, {{"delay_ms", 500}}, kReady, false, kDies, L"", DialogAction::kFail,
-       2000, "[2001,3003]", true},
-      {"binary update", {{"need_bin_update", true}}, {{"delay_ms", 1000}}, kReady, false, nullptr, L"",
-       DialogAction::kFail, 2500, "[]", true},
-      {"autorun, switch waiting", kSwitch, {{"delay_ms", 500}}, kReady, true, nullptr, L"--autorun",
-       DialogAction::kFail, 0, "[]", false},
+      {"switched client dies", kSwitch, {{"delay_ms", 500}}, kReady, false, kDies, L"",
+       DialogAction::kFail, 2000, "[2001,3003]", true},
+      {"binary update", {{"need_bin_update", true}}, {{"delay_ms", 1000}}, kReady, false, nullptr,
+       L"", DialogAction::kFail, 2500, "[]", true},
+      {"autorun, switch waiting", kSwitch, {{"delay_ms", 500}}, kReady, true, nullptr,
+       L"--autorun", DialogAction::kFail, 0, "[]", false},
       // clang-format on
   };
   for (const auto& c : kCases) {
@@ -93,13 +95,10 @@ TEST_F(AnimationScenarioTest, ShownUntilTheClientIsReadyOrGoneThenReported) {
         InstallChild(c.in_new_version ? new_dir : CurDir(), kClientExe, c.control);
     if (!c.other.is_null())
       InstallChild(c.in_new_version ? CurDir() : new_dir, kClientExe, c.other);
-    if (!c.updater.is_null()) {
-      // The current version's updater: the binary update, or the rollback.
-      InstallChild(CurDir(), L"corvane_updater.exe",
-                   c.config.contains("need_bin_update") ? c.updater : nlohmann::json::object());
-      if (c.config.contains("need_update"))
-        InstallChild(new_dir, L"corvane_updater.exe", c.updater);
-    }
+    // The current version's updater runs the binary update, or the rollback.
+    const bool binary = c.config.contains("need_bin_update");
+    InstallChild(CurDir(), L"corvane_updater.exe", binary ? c.updater : nlohmann::json::object());
+    if (!binary) InstallChild(new_dir, L"corvane_updater.exe", c.updater);
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, L"Software\\scenarioim");
     const int64_t mark = CollectorMark();
 
@@ -124,7 +123,7 @@ TEST_F(AnimationScenarioTest, ShownUntilTheClientIsReadyOrGoneThenReported) {
     }
     if (c.control.contains("signal_after_ms")) {
       // On screen within a second of the click, and until the client is ready.
-      EXPECT_LE(run.splash_first_ms - run.started_ms, 1000);
+      EXPECT_NEAR(run.splash_first_ms, run.started_ms + 500, 500);
       EXPECT_GE(run.splash_last_ms, starts[0]["time_ms"].get<int64_t>() + 1300);
     }
     EXPECT_EQ(R"({"error":"","success":true})", reports[0]["events"][0]["params"]);

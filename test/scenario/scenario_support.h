@@ -47,9 +47,7 @@ struct ProgramRun {
   std::vector<DialogSeen> dialogs;
   // Milliseconds since the Unix epoch: the start, and the first and the last
   // poll that saw the program's splash window visible (0: none did).
-  int64_t started_ms = 0;
-  int64_t splash_first_ms = 0;
-  int64_t splash_last_ms = 0;
+  int64_t started_ms = 0, splash_first_ms = 0, splash_last_ms = 0;
 };
 
 // Runs |command_line| (a full command line) in |current_dir| until it ends,
