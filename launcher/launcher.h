@@ -83,6 +83,9 @@ class Launcher : public BaseLauncher {
   // Binary update by the current version's updater, waited for, then the
   // current client. True when the updater was started.
   bool BinUpdateBeforeLaunch();
+  // The update steps: the splash goes up before the updater starts, from the
+  // current version, when the launch would show one.
+  void ShowSplashBeforeUpdate();
   // Starts |updater| in |mode|; before_launch waits and is true for exit
   // code 0, the others are true when started.
   bool RunSilenceUpdate(SilenceUpdateMode mode, const FilePath& updater);
@@ -113,9 +116,6 @@ class Launcher : public BaseLauncher {
   // logs and returns its exit code (0 when the wait failed) and whether the
   // wait succeeded.
   bool WaitForUpdater(const Process& process, uint32_t* exit_code);
-  // The update steps: the splash goes up before the updater starts, from the
-  // current version, when the launch would show one.
-  void ShowSplashBeforeUpdate();
   // Run steps 10 and 11 (also the fallback of a failed switch): the current
   // version, or the waiting one when the current executable is missing.
   void LaunchCurrentOrWaitingVersion();

@@ -7,6 +7,7 @@
 // CO_E_NOTINITIALIZED whatever is registered in the prefix meanwhile.
 
 #include <windows.h>
+#include <imm.h>
 
 #include <map>
 #include <optional>
@@ -31,6 +32,7 @@
 #include "test/support/scoped_starting_speed_data.h"
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/test_child.h"
+#include "test/support/webp_builder.h"
 
 namespace corvane {
 namespace {
@@ -63,6 +65,7 @@ enum Setup : unsigned {
   kInstaller = 1 << 6,
   kElevatedInstaller = 1 << 7,  // its mutex refuses us
   kNoDisplayName = 1 << 8,
+  kSplash = 1 << 9,  // up, topmost, before the start
 };
 
 struct PrivilegedCase {
@@ -104,6 +107,8 @@ TEST(PrivilegedStartTest, FailuresRecordTheirCodesAndStartNothingElse) {
   const PrivilegedCase kCases[] = {
       {"switch: prompt declined", Op::kBeforeLaunch, kUpdate, false, {3008, 3002}, kNo, {kNoCom}, "", 1, 0},
       {"switch: prompt accepted", Op::kBeforeLaunch, kUpdate | kAccepts, true, {3008}, {}, {kNoCom},
+       "[updater exit result:1,exit code:0]", 1, 1},
+      {"switch under the splash", Op::kBeforeLaunch, kUpdate | kAccepts | kSplash, true, {3008}, {}, {kNoCom},
        "[updater exit result:1,exit code:0]", 1, 1},
       {"switch on autorun: no prompt", Op::kBeforeLaunch, kUpdate | kAutorun, false, {3008}, {}, {kNoCom}, "", 0, 0},
       {"after launch records nothing", Op::kAfterLaunch, kUpdate, true, {}, {}, {}, "", 1, 0},
@@ -149,8 +154,15 @@ TEST(PrivilegedStartTest, FailuresRecordTheirCodesAndStartNothingElse) {
         {kInstallerMutexNameId, kInstallerMutex},
         {kElevatedUpdateId, c.setup & kElevatedUpdate ? L"1" : L"0"}};
     if (!(c.setup & kNoDisplayName)) entries[kProductDisplayNameId] = kDisplayName;
+    if (c.setup & kSplash) entries[kIsEnabledStartupAnimationId] = L"1";
     test::ScopedProductConstants constants(entries);
     DeleteFile(version_dir, true);
+    const FilePath picture = version_dir.Append(L"startup_animation");
+    ASSERT_TRUE(CreateDirectory(picture));
+    WriteFile(picture.Append(L"config.json"),
+              std::string(R"({"window_width":1,"window_height":1})"));
+    WriteFile(picture.Append(L"animation.webp"),
+              test::BuildAnimatedWebP(8, 8, {test::TestPatternFrame(8, 8, 0x6496C8, 100)}));
     if (!(c.setup & kNoUpdater)) {
       ASSERT_TRUE(test::PlaceTestChild(updater, ""));
     }
@@ -176,9 +188,15 @@ TEST(PrivilegedStartTest, FailuresRecordTheirCodesAndStartNothingElse) {
     });
     int prompts = 0;
     std::wstring prompted_file;
+    const auto splash_topmost = [] {
+      const HWND splash = FindWindowW(L"LauncherStartupAnimation", nullptr);
+      return splash && (GetWindowLongPtrW(splash, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    };
+    bool topmost_at_prompt = false;
     SetElevatedLaunchHookForTesting(
         [&](const std::wstring& file, const std::wstring& parameters, int) -> HANDLE {
           ++prompts;
+          topmost_at_prompt = splash_topmost();
           prompted_file = file;
           if (!(c.setup & kAccepts)) {
             SetLastError(ERROR_CANCELLED);
@@ -198,8 +216,15 @@ TEST(PrivilegedStartTest, FailuresRecordTheirCodesAndStartNothingElse) {
 
     // Only while it runs: the test child is found beside the test binary.
     OverrideExePathForTesting(launcher_exe);
+    // Wine's IME initialises COM on the thread of a window; without it the
+    // service fails here as in the other rows, whatever is registered.
+    if (c.setup & kSplash) ImmDisableIME(0);
+    if (c.setup & kSplash) launcher.ShowSplashBeforeUpdate();
     EXPECT_EQ(c.result, RunOp(launcher, c.op, updater));
     OverrideExePathForTesting(FilePath());
+    // The consent prompt is never under the splash.
+    EXPECT_FALSE(topmost_at_prompt);
+    EXPECT_EQ((c.setup & kSplash) != 0, splash_topmost());
 
     SetElevatedLaunchHookForTesting(nullptr);
     SetElevationQueryHookForTesting(nullptr);

@@ -1,7 +1,6 @@
 // The real launcher shows the start-up animation while the client starts: the
 // test child plays the client and signals the named event when "ready".
 
-#include <algorithm>
 #include <map>
 
 #include "launcher/animation/animation.h"
@@ -111,7 +110,7 @@ TEST_F(AnimationScenarioTest, ShownUntilTheClientIsReadyOrGoneThenReported) {
     const auto starts = test::ReadChildRecords(client);
     ASSERT_EQ(1u, starts.size());
     const std::vector<std::string> args = ArgsAfterProgram(starts[0]);
-    EXPECT_EQ(c.in_new_version, std::count(args.begin(), args.end(), "--update_launch") == 1);
+    EXPECT_EQ(c.in_new_version, !args.empty() && args.back() == "--update_launch");
     EXPECT_EQ(c.action == DialogAction::kFail ? 0u : 1u, run.dialogs.size());
     EXPECT_GE(elapsed, c.min_ms);
     EXPECT_LT(elapsed, 15000u);
