@@ -157,12 +157,11 @@ TEST(PrivilegedStartTest, FailuresRecordTheirCodesAndStartNothingElse) {
     if (c.setup & kSplash) entries[kIsEnabledStartupAnimationId] = L"1";
     test::ScopedProductConstants constants(entries);
     DeleteFile(version_dir, true);
-    const FilePath picture = version_dir.Append(L"startup_animation");
-    ASSERT_TRUE(CreateDirectory(picture));
-    WriteFile(picture.Append(L"config.json"),
-              std::string(R"({"window_width":1,"window_height":1})"));
-    WriteFile(picture.Append(L"animation.webp"),
-              test::BuildAnimatedWebP(8, 8, {test::TestPatternFrame(8, 8, 0x6496C8, 100)}));
+    const FilePath pic = version_dir.Append(L"startup_animation");
+    ASSERT_TRUE(CreateDirectory(pic));
+    WriteFile(pic.Append(L"config.json"), std::string(R"({"window_width":1,"window_height":1})"));
+    WriteFile(pic.Append(L"animation.webp"),
+              test::BuildAnimatedWebP(8, 8, {test::TestPatternFrame(8, 8, 1, 100)}));
     if (!(c.setup & kNoUpdater)) {
       ASSERT_TRUE(test::PlaceTestChild(updater, ""));
     }
@@ -216,8 +215,7 @@ TEST(PrivilegedStartTest, FailuresRecordTheirCodesAndStartNothingElse) {
 
     // Only while it runs: the test child is found beside the test binary.
     OverrideExePathForTesting(launcher_exe);
-    // Wine's IME initialises COM on the thread of a window; without it the
-    // service fails here as in the other rows, whatever is registered.
+    // Wine's IME initialises COM on a window's thread: off, as in the other rows.
     if (c.setup & kSplash) ImmDisableIME(0);
     if (c.setup & kSplash) launcher.ShowSplashBeforeUpdate();
     EXPECT_EQ(c.result, RunOp(launcher, c.op, updater));

@@ -52,32 +52,27 @@ TEST_F(AnimationScenarioTest, ShownUntilTheClientIsReadyOrGoneThenReported) {
     nlohmann::json config;   // beside cur_path
     nlohmann::json updater;  // its control
     nlohmann::json control;  // the client that starts last
-    bool in_new_version;     // that client is the new version's
-    nlohmann::json other;    // the other version's client; null: none
+    bool in_new_version;     // that client is the new version's (else a switched one dies)
     const wchar_t* arguments;
     DialogAction action;
     DWORD min_ms;  // how long the run must have taken
     const char* error_codes;
-    bool splash;
   } kCases[] = {
       // clang-format off
-      {"ready after 1.5 s", {}, {}, kReady, false, nullptr, L"", DialogAction::kFail, 1500,
-       "[]", true},
+      {"ready after 1.5 s", {}, {}, kReady, false, L"", DialogAction::kFail, 1500, "[]"},
       // A client that dies at once ends the topmost splash: the check and the
       // dialog follow without the watcher's 30 s.
-      {"dies at once", {}, {}, kDies, false, nullptr, L"", DialogAction::kPressOk, 0,
-       "[2001]", true},
-      // Up from the click, through the updater, until the new client is ready
-      // (the after-launch run ends at once).
-      {"switch, updater 3 s", kSwitch, {{"runs", {{{"delay_ms", 3000}}}}}, kReady, true, nullptr,
-       L"", DialogAction::kFail, 4500, "[]", true},
+      {"dies at once", {}, {}, kDies, false, L"", DialogAction::kPressOk, 0, "[2001]"},
+      // Up from the click through the updater (its after-launch run: at once) until ready.
+      {"switch, updater 3 s", kSwitch, {{"runs", {{{"delay_ms", 3000}}}}}, kReady, true, L"",
+       DialogAction::kFail, 4500, "[]"},
       // The new client dies: the same splash stays for the current version.
-      {"switched client dies", kSwitch, {{"delay_ms", 500}}, kReady, false, kDies, L"",
-       DialogAction::kFail, 2000, "[2001,3003]", true},
-      {"binary update", {{"need_bin_update", true}}, {{"delay_ms", 1000}}, kReady, false, nullptr,
-       L"", DialogAction::kFail, 2500, "[]", true},
-      {"autorun, switch waiting", kSwitch, {{"delay_ms", 500}}, kReady, true, nullptr,
-       L"--autorun", DialogAction::kFail, 0, "[]", false},
+      {"switched client dies", kSwitch, {{"delay_ms", 500}}, kReady, false, L"",
+       DialogAction::kFail, 2000, "[2001,3003]"},
+      {"binary update", {{"need_bin_update", true}}, {{"delay_ms", 1000}}, kReady, false, L"",
+       DialogAction::kFail, 2500, "[]"},
+      {"autorun, switch waiting", kSwitch, {{"delay_ms", 500}}, kReady, true, L"--autorun",
+       DialogAction::kFail, 0, "[]"},
       // clang-format on
   };
   for (const auto& c : kCases) {
@@ -92,10 +87,9 @@ TEST_F(AnimationScenarioTest, ShownUntilTheClientIsReadyOrGoneThenReported) {
     WritePicture(TwoFramePicture(), R"({"window_width":64,"window_height":32,"topmost":true})");
     const FilePath client =
         InstallChild(c.in_new_version ? new_dir : CurDir(), kClientExe, c.control);
-    if (!c.other.is_null())
-      InstallChild(c.in_new_version ? CurDir() : new_dir, kClientExe, c.other);
     // The current version's updater runs the binary update, or the rollback.
     const bool binary = c.config.contains("need_bin_update");
+    if (!binary && !c.in_new_version) InstallChild(new_dir, kClientExe, kDies);
     InstallChild(CurDir(), L"corvane_updater.exe", binary ? c.updater : nlohmann::json::object());
     if (!binary) InstallChild(new_dir, L"corvane_updater.exe", c.updater);
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, L"Software\\scenarioim");
@@ -115,11 +109,10 @@ TEST_F(AnimationScenarioTest, ShownUntilTheClientIsReadyOrGoneThenReported) {
     EXPECT_GE(elapsed, c.min_ms);
     EXPECT_LT(elapsed, 15000u);
     const std::vector<nlohmann::json> reports = AnimationReports(mark);
-    ASSERT_EQ(c.splash ? 1u : 0u, reports.size());
-    if (!c.splash) {
-      EXPECT_EQ(0, run.splash_first_ms);
-      continue;
-    }
+    const bool splash = *c.arguments == L'\0';  // not on autorun
+    ASSERT_EQ(splash ? 1u : 0u, reports.size());
+    if (!splash) EXPECT_EQ(0, run.splash_first_ms);
+    if (!splash) continue;
     if (c.control.contains("signal_after_ms")) {
       // On screen within a second of the click, and until the client is ready.
       EXPECT_NEAR(run.splash_first_ms, run.started_ms + 500, 500);

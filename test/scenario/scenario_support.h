@@ -45,8 +45,7 @@ struct ProgramRun {
   bool finished = false;
   uint32_t exit_code = 0;
   std::vector<DialogSeen> dialogs;
-  // Milliseconds since the Unix epoch: the start, and the first and the last
-  // poll that saw the program's splash window visible (0: none did).
+  // Ms since 1970: the start, the first and the last poll that saw its splash (0: none).
   int64_t started_ms = 0, splash_first_ms = 0, splash_last_ms = 0;
 };
 
