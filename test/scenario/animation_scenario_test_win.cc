@@ -111,7 +111,7 @@ TEST_F(AnimationScenarioTest, ShownUntilTheClientIsReadyOrGoneThenReported) {
     const std::vector<nlohmann::json> reports = AnimationReports(mark);
     const bool splash = *c.arguments == L'\0';  // not on autorun
     ASSERT_EQ(splash ? 1u : 0u, reports.size());
-    if (!splash) EXPECT_EQ(0, run.splash_first_ms);
+    EXPECT_TRUE(splash || run.splash_first_ms == 0) << run.splash_first_ms;
     if (!splash) continue;
     if (c.control.contains("signal_after_ms")) {
       // On screen within a second of the click, and until the client is ready.
