@@ -113,8 +113,9 @@ TEST_F(CollectorTest, AnswerModes) {
     const char* name;
     nlohmann::json answer;
     bool accepted;
-    const char* last_error;  // exact, when |error_part| is null
-    const char* error_part;  // transport failures: a part of the text
+    const char* last_error;                  // exact, when |error_part| is null
+    const char* error_part;                  // transport failures: a part of the text
+    int64_t budget_ms = kRunReportBudgetMs;  // the run's report time left
   } kCases[] = {
       {"e is 0", {{"mode", "e0"}}, true, "", nullptr},
       {"e is 1", {{"mode", "e1"}}, false, "{\"e\":1,\"m\":\"rejected by collector\"}", nullptr},
@@ -138,6 +139,13 @@ TEST_F(CollectorTest, AnswerModes) {
       {"silent after the request", {{"mode", "silent"}}, false, nullptr, " error: 12002"},
       {"trickle", {{"mode", "trickle"}}, false, nullptr, " error: 12002"},
       {"50 MB answer, judged on its start", {{"mode", "huge"}}, true, "", nullptr},
+      {"less report time left than a deadline",
+       {{"mode", "silent"}},
+       false,
+       nullptr,
+       " error: 12002",
+       1500},
+      {"report time spent: dropped unsent", {}, false, "Report time spent", nullptr, 0},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -147,12 +155,18 @@ TEST_F(CollectorTest, AnswerModes) {
     UlmetReporter reporter(Server());
     Configure(&reporter);
     const nlohmann::json params = {{"token", token}, {"text", "\xE4\xB8\xAD"}};
-    RunReportBudget().ResetForTesting(kRunReportBudgetMs);
+    RunReportBudget().ResetForTesting(c.budget_ms);
     const auto begin = std::chrono::steady_clock::now();
     const bool accepted = reporter.Report("launcher_launch_complete", params);
     EXPECT_LE(std::chrono::steady_clock::now() - begin,
-              std::chrono::milliseconds(kReportDeadlineMs));
+              std::chrono::milliseconds(std::min(kReportDeadlineMs, c.budget_ms + 1)));
     EXPECT_EQ(c.accepted, accepted) << reporter.last_error();
+    if (c.budget_ms == 0) {
+      EXPECT_TRUE(
+          Logged("Report dropped, the run's report time is spent: launcher_launch_complete"));
+      EXPECT_EQ(std::string::npos, ReadWholeFile(dir_ + "\\requests.jsonl").find(token));
+      continue;
+    }
     if (c.error_part) {
       EXPECT_NE(std::string::npos, reporter.last_error().find(c.error_part))
           << reporter.last_error();
@@ -178,36 +192,6 @@ TEST_F(CollectorTest, AnswerModes) {
     // Only TLS 1.2 and 1.3 are offered.
     const std::string tls = record.value("tls_version", "");
     EXPECT_TRUE(tls == "TLSv1.2" || tls == "TLSv1.3") << tls;
-  }
-}
-
-// What is left of the run's report time bounds a report; once it is spent,
-// reports are dropped unsent.
-TEST_F(CollectorTest, RunBudgetBoundsThenDropsReports) {
-  const struct {
-    const char* name;
-    int64_t left_ms;
-    const char* error_part;
-  } kCases[] = {
-      {"less left than a report's deadline", 1500, " error: 12002"},
-      {"spent", 0, "Report time spent"},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    const std::string token = UniqueToken();
-    AddRule(token, {{"mode", "silent"}});
-    RunReportBudget().ResetForTesting(c.left_ms);
-    UlmetReporter reporter(Server());
-    Configure(&reporter);
-    const auto begin = std::chrono::steady_clock::now();
-    EXPECT_FALSE(reporter.Report("launcher_launch_complete", {{"token", token}}));
-    EXPECT_LE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(1500));
-    EXPECT_NE(std::string::npos, reporter.last_error().find(c.error_part)) << reporter.last_error();
-    if (c.left_ms == 0) {
-      EXPECT_EQ(std::string::npos, ReadWholeFile(dir_ + "\\requests.jsonl").find(token));
-      EXPECT_TRUE(
-          Logged("Report dropped, the run's report time is spent: launcher_launch_complete"));
-    }
   }
 }
 

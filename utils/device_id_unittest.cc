@@ -362,11 +362,7 @@ TEST_F(DeviceIdTest, SameIdWhetherWmiAnswersFastSlowOrNot) {
   test::ScopedTempDir dir;
   g_store = dir.path().Append(L"product").Append(L"device_id");
   SetDeviceIdStoreResolver([] { return g_store; });
-  WmiDiskDriveRecord drive;
-  drive.name = "\\\\.\\PhysicalDrive0";
-  drive.serial_number = "SER";
-  drive.model = "Model";
-  drive.firmware_revision = "FW";
+  const WmiDiskDriveRecord drive{"\\\\.\\PhysicalDrive0", "SER", "Model", "FW"};
   const std::string complete = Md5Hex("001A2B3C4D5E SER Model FW");
   const int kSlowMs = static_cast<int>(kWmiQueryTimeoutMs) + 1500;
   const struct {

@@ -7,9 +7,8 @@ answers as the test asks. Standard library only.
 State directory layout:
   port             the port listened on (written once listening)
   legacy_port      a second port that speaks only TLS 1.0/1.1 (when possible)
-  misbehave_port   a third port answering every request as misbehave.json
-                   says; its mode "silent_accept" never takes part in the
-                   TLS handshake
+  misbehave_port   a third port answering as misbehave.json says (its mode
+                   "silent_accept": no TLS handshake at all)
   pid              this process
   requests.jsonl   one JSON line per request
   bodies/<seq>.body  the exact body bytes of request <seq>
@@ -165,13 +164,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 pass
             return
         if mode == "silent":
-            # Held until the peer gives up (or two minutes pass).
             self.close_connection = True
-            self.connection.settimeout(120)
-            try:
-                self.connection.recv(1)
-            except OSError:
-                pass
+            time.sleep(120)
             return
         if mode == "slow":
             time.sleep(int(answer.get("delay_ms", DEFAULT_SLOW_MS)) / 1000.0)
@@ -184,13 +178,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if mode == "trickle":
             answer_bytes = (b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(data)) + data
             self.close_connection = True
-            try:
-                for i in range(len(answer_bytes)):
-                    self.wfile.write(answer_bytes[i:i + 1])
-                    self.wfile.flush()
-                    time.sleep(int(answer.get("delay_ms", 1000)) / 1000.0)
-            except OSError:
-                pass
+            for i in range(len(answer_bytes)):  # until the peer goes (OSError)
+                self.wfile.write(answer_bytes[i:i + 1])
+                time.sleep(int(answer.get("delay_ms", 1000)) / 1000.0)
             return
         self.send_response(int(answer.get("status", 200)))
         self.send_header("Content-Type", "application/json")
@@ -218,12 +208,7 @@ class Server(http.server.ThreadingHTTPServer):
         if self.misbehave:
             answer, _ = self.collector.choose("", b"", True)
             if answer.get("mode") == "silent_accept":
-                request.settimeout(120)
-                try:
-                    while request.recv(4096):
-                        pass
-                except OSError:
-                    pass
+                time.sleep(120)
                 return
         # The handshake runs in the connection's thread, so a silent client
         # cannot hold up the others.

@@ -100,8 +100,7 @@ start() {
   dir=$(cd "$dir" && pwd -P)
   make_certificates "$dir"
 
-  # The misbehaving listener's port is fixed relative to the collector's, so
-  # that a launcher built for one finds the other.
+  # Fixed relative to the port: a launcher built for one finds the other.
   local misbehave_port=0
   [ "$port" != 0 ] && misbehave_port=$((port + 1000))
   setsid python3 "$here/collector.py" --port "$port" --dir "$dir" \

@@ -432,8 +432,7 @@ TEST_F(LauncherScenarioTest, MisbehavingReportHostHoldsNoLaunch) {
   ASSERT_TRUE(CopyFile(FromBuildPath(CORVANE_MISBEHAVING_HOST_LAUNCHER), LauncherPath()));
   WriteConfig({{"cur_path", version_}});
   const FilePath mode_file = collector_dir_.Append(L"misbehave.json");
-  // Silent during the TLS handshake, after the request, one byte a second,
-  // 50 MB.
+  // Silent in the TLS handshake or after the request, one byte a second, 50 MB.
   for (const char* mode : {"silent_accept", "silent", "trickle", "huge"}) {
     SCOPED_TRACE(mode);
     ASSERT_TRUE(WriteFile(mode_file, nlohmann::json({{"mode", mode}}).dump()));
@@ -455,12 +454,12 @@ TEST_F(LauncherScenarioTest, MisbehavingReportHostHoldsNoLaunch) {
       DWORD code = 1;
       GetExitCodeProcess(launcher.Get(), &code);
       EXPECT_EQ(0u, code);
-      FILETIME times[4];
-      GetProcessTimes(launcher.Get(), &times[0], &times[1], &times[2], &times[3]);
-      const auto ticks = [](FILETIME t) {
-        return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+      FILETIME t[4];  // created, exited: 100 ns units
+      GetProcessTimes(launcher.Get(), &t[0], &t[1], &t[2], &t[3]);
+      const auto at = [&t](int i) {
+        return uint64_t{t[i].dwHighDateTime} << 32 | t[i].dwLowDateTime;
       };
-      EXPECT_LE(ticks(times[1]) - ticks(times[0]), 30 * 10000000ull);
+      EXPECT_LE(at(1) - at(0), 30 * 10000000ull);
     }
     EXPECT_EQ(2u, test::ReadChildRecords(client).size());
     ASSERT_TRUE(DeleteFile(client.ReplaceExtension(L".record.jsonl"), false));
