@@ -138,7 +138,7 @@ TEST_F(CollectorTest, AnswerModes) {
       // send, which waits for the answer's head), with 12002.
       {"silent after the request", {{"mode", "silent"}}, false, nullptr, " error: 12002"},
       {"trickle", {{"mode", "trickle"}}, false, nullptr, " error: 12002"},
-      {"50 MB answer, judged on its start", {{"mode", "huge"}}, true, "", nullptr},
+      {"50 MB answer, its late \"e\":1 never read", {{"mode", "huge"}}, true, "", nullptr},
       {"less report time left than a deadline",
        {{"mode", "silent"}},
        false,

@@ -24,7 +24,7 @@ bytes replaced), body_file, mode, answer_source, tls_version.
 Answer settings (rule, control file, or a request path /mode/<mode>/...):
   mode      "e0" (default), "e1", "no_e", "slow", "close", "silent" (no
             answer, the connection held), "trickle" (the answer one byte
-            per delay_ms), "huge" (an e0 answer of 50 MB)
+            per delay_ms), "huge" (50 MB, "e":1 last)
   delay_ms  wait before answering in mode "slow" (default 7000), between
             bytes in mode "trickle" (default 1000)
   body      answer text used instead of the mode's text
@@ -173,7 +173,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if not isinstance(text, str):
             text = ANSWERS.get(mode, ANSWERS["e0"])
         if mode == "huge":
-            text = '{"e":0,"pad":"' + "x" * (50 * 1024 * 1024) + '"}'
+            text = '{"pad":"' + "x" * (50 * 1024 * 1024) + '","e":1}'
         data = text.encode("utf-8")
         if mode == "trickle":
             answer_bytes = (b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(data)) + data
