@@ -6,6 +6,8 @@
 #include "base/retry_until.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/win/scoped_com_initializer.h"
+#include "data_reporter/ulmet_reporter.h"
+#include "launcher/animation/animation_config.h"
 #include "launcher/launch_error_codes.h"
 #include "launcher/launch_result.h"
 #include "launcher/launcher_constants.h"
@@ -75,7 +77,7 @@ int Launcher::Run() {
   // Steps 2 and 3: switches and configuration.
   ParseSwitches();
   if (!LoadConfig()) {
-    ReportLaunchResult(*this);
+    ReportRun();
     return kExitConfigNotRead;
   }
 
@@ -83,7 +85,7 @@ int Launcher::Run() {
   int api_exit_code = kExitOk;
   if (RunLauncherApi(&api_exit_code)) {
     LOG(INFO) << "run launcher api.";
-    ReportLaunchResult(*this);
+    ReportRun();
     return api_exit_code;
   }
 
@@ -91,7 +93,7 @@ int Launcher::Run() {
   LaunchResult& result = GetLaunchResult();
   if (!CheckCrashFlag(GetCurVersionDir())) {
     result.is_lost_file = true;
-    ReportLaunchResult(*this);
+    ReportRun();
     LOG(ERROR) << "CheckCrashFlag not pass!";
     return kExitOk;
   }
@@ -120,8 +122,24 @@ int Launcher::Run() {
 
   // Steps 10 and 11.
   LaunchCurrentOrWaitingVersion();
-  ReportLaunchResult(*this);
+  ReportRun();
   return kExitOk;
+}
+
+void Launcher::ReportRun() {
+  // The lock guards decisions and starts, not reports: a click meanwhile
+  // must start the client, however long the report host takes.
+  ReleaseInstanceLock();
+  for (const ProductReport& report : product_reports_) {
+    try {
+      ProductReporter(ProductReportIdentity(report.app_version))
+          .Report(report.event, report.params);
+    } catch (...) {
+      // Out of memory: the report is not worth the run.
+    }
+  }
+  product_reports_.clear();
+  ReportLaunchResult(*this);
 }
 
 void Launcher::LaunchCurrentOrWaitingVersion() {
@@ -223,33 +241,46 @@ bool Launcher::LaunchApp(const FilePath& version_dir, bool update_launch) {
     if (CheckLaunchResult(WaitForEarlyExit(start, kLaunchCheckTimeoutMs), &message)) failed = true;
   }
   // The splash stays only for the current version that follows a failed
-  // switch; it goes before the error dialog. Its report goes with the
-  // start-speed one.
+  // switch; it goes before the error dialog. Its report is held with the
+  // start speed's for the run's end.
   const bool splash_goes_on = failed && update_launch;
   if (!splash_goes_on) splash_.Close();
 
   // Only now the crash handler's thread and the device identity (WMI,
   // adapters): while the client's process starts, a second thread in the
   // launcher or a load of many modules slows that start, and the main
-  // thread, the only one, runs nothing during the wait above.
+  // thread, the only one, runs nothing during the wait above. The identity
+  // takes a thread of its own: the dialog below does not wait for it.
   StartCrashHandlerThread();
-  CompleteCrashReportIdentity();
+  StartCrashReportIdentity();
 
   // Step 14.
   if (failed && !HandleFailedLaunch(exe, start, update_launch, message)) {
-    if (!splash_goes_on) splash_.Report();
+    if (!splash_goes_on) HoldSplashReport();
     return false;
   }
 
   // Step 15.
-  if (!splash_goes_on) splash_.Report();
+  if (!splash_goes_on) HoldSplashReport();
   speed->SetCreateSubSuccess(!failed);
   speed->SetAppVersion(WideToUTF8(GetLaunchResult().cur_app_version));
   speed->CheckFirstStart();
-  speed->ReportStartingSpeedData();
+  nlohmann::json speed_params;
+  if (speed->ReportStartingSpeedData(&speed_params))
+    product_reports_.push_back({speed->fields().app_version, kStartSpeedEvent, speed_params});
 
   // Step 16: the process handle closes with |start|.
   return !failed;
+}
+
+void Launcher::HoldSplashReport() {
+  // Sent with the run's other reports: nothing the user waits for (the
+  // launch check, the dialog, a second click) waits for the network.
+  AnimationOutcome splash;
+  if (splash_.TakeOutcome(&splash)) {
+    product_reports_.push_back(
+        {"", kAnimationResultEvent, AnimationResultParams(splash.shown, splash.error)});
+  }
 }
 
 void Launcher::RunWidgetStep(const FilePath& version_dir, bool custom) {

@@ -60,7 +60,8 @@ class Animation {
   // Off while a consent prompt may show; back on only as config.json asks.
   void SetTopmost(bool topmost);
   // Stops the watcher if it still runs, destroys the window, releases
-  // everything. The report is the caller's.
+  // everything. The report is the caller's (AnimationResultParams of shown()
+  // and error()).
   void Finish();
 
   HWND window() const { return window_; }

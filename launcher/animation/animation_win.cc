@@ -51,8 +51,8 @@ int64_t Ticks() {
 
 }  // namespace
 
-// Nothing here is slow: the reporter, and with it the device identity, comes
-// with the report, after the splash.
+// Nothing here is slow: the splash's report, and with it the device identity,
+// goes out with the run's other reports.
 Animation::Animation() = default;
 
 Animation::~Animation() { Finish(); }

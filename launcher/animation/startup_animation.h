@@ -2,11 +2,19 @@
 #define LAUNCHER_ANIMATION_STARTUP_ANIMATION_H_
 
 #include <memory>
+#include <string>
 
 namespace corvane {
 
 class Animation;
 class FilePath;
+
+// What the splash's report ("pc_launch_animation") tells: whether a frame
+// reached the screen, and the last failure's text.
+struct AnimationOutcome {
+  bool shown = false;
+  std::string error;
+};
 
 // The start-up splash of one run. It goes up with the client's start, or
 // before an update that precedes it, and stays through a failed switch for
@@ -35,17 +43,18 @@ class StartupSplash {
   // ready, the user closes the splash, 30 s pass, or the client ends; then
   // the window stays up for Close or the next client.
   void PlayUntilReady(void* client_process);
-  // Window and watcher gone; the outcome stays for Report.
+  // Window and watcher gone; the outcome stays for TakeOutcome.
   void Close();
-  // "pc_launch_animation", once, when a splash was tried; nothing can show
-  // after it.
-  void Report();
+  // Closes, and gives the outcome for the run's one "pc_launch_animation":
+  // false when no splash was tried, or after the first call (nothing can
+  // show then).
+  bool TakeOutcome(AnimationOutcome* outcome);
 
  private:
   std::unique_ptr<Animation> animation_;
   // The last try got past Init: it is the run's splash.
   bool settled_ = false;
-  bool reported_ = false;
+  bool taken_ = false;
 };
 
 }  // namespace corvane

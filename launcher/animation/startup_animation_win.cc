@@ -4,9 +4,7 @@
 
 #include "base/files/file_path.h"
 #include "base/logging.h"
-#include "data_reporter/ulmet_reporter.h"
 #include "launcher/animation/animation.h"
-#include "launcher/launcher_constants.h"
 
 namespace corvane {
 
@@ -16,7 +14,7 @@ StartupSplash::~StartupSplash() { Close(); }
 
 bool StartupSplash::Show(const FilePath& version_dir) {
   if (visible()) return true;
-  if (settled_ || reported_) return false;
+  if (settled_ || taken_) return false;
   animation_.reset();
   // The picture is never worth the launch.
   try {
@@ -59,13 +57,12 @@ void StartupSplash::Close() {
   if (animation_) animation_->Finish();
 }
 
-void StartupSplash::Report() {
-  if (reported_ || !animation_) return;
-  reported_ = true;
+bool StartupSplash::TakeOutcome(AnimationOutcome* outcome) {
+  if (taken_ || !animation_) return false;
+  taken_ = true;
   Close();
-  ProductReporter(ProductReportIdentity(""))
-      .Report(kAnimationResultEvent,
-              AnimationResultParams(animation_->shown(), animation_->error()));
+  *outcome = {animation_->shown(), animation_->error()};
+  return true;
 }
 
 }  // namespace corvane
