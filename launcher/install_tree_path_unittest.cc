@@ -7,7 +7,7 @@
 namespace corvane {
 namespace {
 
-TEST(InstallTreePathTest, AcceptsNamesAndRelativePathsOnly) {
+TEST(InstallTreePathTest, AcceptsWhatStaysBelowAsWindowsResolvesIt) {
   using Kind = InstallTreePathKind;
   const struct {
     std::wstring value;
@@ -22,14 +22,19 @@ TEST(InstallTreePathTest, AcceptsNamesAndRelativePathsOnly) {
       {L"app..", true, true},
       {L"bin\\app", false, true},
       {L"bin/app", false, true},
+      // Spellings Windows resolves to a directory below: taken as that.
+      {L"1.0.0\\", true, true},
+      {L".\\app/", true, true},
+      {L".", false, true},
+      {L"bin\\.\\app", false, true},
+      {L"bin\\\\app", false, true},
+      {L"com10", true, true},
       {L"..", false, false},
       {L"..\\..\\outside\\evil", false, false},
       {L"app\\..\\..\\x", false, false},
       {L".. ", false, false},
       {L"...", false, false},
       {L". .", false, false},
-      {L".", false, false},
-      {L"bin\\.\\app", false, false},
       {L"\\Windows", false, false},
       {L"/tmp", false, false},
       {L"\\\\server\\share", false, false},
@@ -38,8 +43,13 @@ TEST(InstallTreePathTest, AcceptsNamesAndRelativePathsOnly) {
       {L"C:\\x", false, false},
       {L"C:x", false, false},
       {L"app:stream", false, false},
-      {L"bin\\", false, false},
-      {L"bin\\\\app", false, false},
+      {L"NUL", false, false},
+      {L"bin\\com1.txt\\app", false, false},
+      {L"aux .log", false, false},
+      {L"lpt\u00B9", false, false},
+      {L"CONOUT$", false, false},
+      {L".\\..", false, false},
+      {L"app\\..\\..", false, false},
       {std::wstring(L"1.0\0\\..\\..", 10), false, false},
       {std::wstring(L"app\0", 4), false, false},
   };

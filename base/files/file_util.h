@@ -54,7 +54,9 @@ bool ReplaceFile(const FilePath& from, const FilePath& to, int* error = nullptr)
 
 // Steps of a write that must survive a power cut: the data (or the copy) is
 // flushed to disk before it returns, and the replace is an atomic rename
-// where the file system offers one (ReplaceFile otherwise).
+// where the file system offers one (ReplaceFile otherwise). The replace keeps
+// the identity of the file it replaces, as ReplaceFileW does: its owner
+// (where the caller may set it), group, access list and attributes.
 bool WriteFileDurably(const FilePath& path, std::string_view data);
 bool CopyFileDurably(const FilePath& from, const FilePath& to);
 bool ReplaceFileDurably(const FilePath& from, const FilePath& to);
