@@ -74,8 +74,10 @@ bool NormalizeInstallTreePaths(LauncherConfig* config) {
     std::wstring* field;
     Kind kind;
   } kMembers[] = {
-      {&config->app_name, Kind::kName},         {&config->cur_path, Kind::kName},
-      {&config->new_path, Kind::kName},         {&config->mid_path, Kind::kRelativePath},
+      {&config->app_name, Kind::kName},
+      {&config->cur_path, Kind::kName},
+      {&config->new_path, Kind::kName},
+      {&config->mid_path, Kind::kRelativePath},
       {&config->new_mid_path, Kind::kRelativePath},
   };
   std::wstring normalized[std::size(kMembers)];

@@ -122,8 +122,8 @@ bool Launcher::EditConfig() {
   }
 
   if (elevated_update()) {
-    const FilePath service =
-        VersionDir(LauncherDir(), resolved.mid_path, resolved.cur_path).Append(kElevationServiceExe);
+    const FilePath service = VersionDir(LauncherDir(), resolved.mid_path, resolved.cur_path)
+                                 .Append(kElevationServiceExe);
     if (PathExists(service)) {
       CommandLine install(service);
       install.AppendArg("--install");

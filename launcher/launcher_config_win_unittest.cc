@@ -49,7 +49,8 @@ class LauncherConfigFileTest : public testing::Test {
     if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
                                                                 &descriptor, nullptr))
       return false;
-    const bool set = ::SetFileSecurityW(path.value().c_str(), DACL_SECURITY_INFORMATION, descriptor);
+    const bool set =
+        ::SetFileSecurityW(path.value().c_str(), DACL_SECURITY_INFORMATION, descriptor);
     ::LocalFree(descriptor);
     return set;
   }

@@ -442,12 +442,16 @@ TEST_F(UpdateScenarioTest, ConfigurationLeavingTheTreeIsInvalid) {
   EXPECT_EQ("[1010]", reports[0]["parsed_params"].value("error_codes", std::string()));
 
   // Spellings that Windows resolves below the launcher start app\<version>.
-  const FilePath client = InstallChild(root_.Append(L"app").Append(UTF8ToWide(version_)), kClientExe);
+  const FilePath client =
+      InstallChild(root_.Append(L"app").Append(UTF8ToWide(version_)), kClientExe);
   const struct {
     const char* mid_path;
     const char* cur_path_end;
     uint32_t exit_code;
-  } kForms[] = {{"app\\", "", 0}, {".\\app", "", 0}, {"app/", "", 0}, {"app", "\\", 0},
+  } kForms[] = {{"app\\", "", 0},
+                {".\\app", "", 0},
+                {"app/", "", 0},
+                {"app", "\\", 0},
                 {"app\\..\\..", "", 3}};
   size_t starts = 0;
   for (const auto& form : kForms) {
