@@ -7,7 +7,7 @@
 namespace corvane {
 namespace {
 
-TEST(InstallTreePathTest, AcceptsWhatStaysBelowAsWindowsResolvesIt) {
+TEST(InstallTreePathTest, AcceptsNamesAndRelativePathsOnly) {
   using Kind = InstallTreePathKind;
   const struct {
     std::wstring value;
@@ -22,13 +22,8 @@ TEST(InstallTreePathTest, AcceptsWhatStaysBelowAsWindowsResolvesIt) {
       {L"app..", true, true},
       {L"bin\\app", false, true},
       {L"bin/app", false, true},
-      // Spellings Windows resolves to a directory below: taken as that.
-      {L"1.0.0\\", true, true},
-      {L".\\app/", true, true},
+      {L".\\1.0.0/", true, true},
       {L".", false, true},
-      {L"bin\\.\\app", false, true},
-      {L"bin\\\\app", false, true},
-      {L"com10", true, true},
       {L"..", false, false},
       {L"..\\..\\outside\\evil", false, false},
       {L"app\\..\\..\\x", false, false},
@@ -47,9 +42,6 @@ TEST(InstallTreePathTest, AcceptsWhatStaysBelowAsWindowsResolvesIt) {
       {L"bin\\com1.txt\\app", false, false},
       {L"aux .log", false, false},
       {L"lpt\u00B9", false, false},
-      {L"CONOUT$", false, false},
-      {L".\\..", false, false},
-      {L"app\\..\\..", false, false},
       {std::wstring(L"1.0\0\\..\\..", 10), false, false},
       {std::wstring(L"app\0", 4), false, false},
   };

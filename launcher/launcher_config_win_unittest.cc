@@ -44,30 +44,6 @@ class LauncherConfigFileTest : public testing::Test {
                                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   }
 
-  static bool SetDacl(const FilePath& path, const std::wstring& sddl) {
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
-                                                                &descriptor, nullptr))
-      return false;
-    const bool set =
-        ::SetFileSecurityW(path.value().c_str(), DACL_SECURITY_INFORMATION, descriptor);
-    ::LocalFree(descriptor);
-    return set;
-  }
-  static std::wstring Dacl(const FilePath& path) {
-    BYTE descriptor[4096];
-    DWORD size = 0;
-    wchar_t* text = nullptr;
-    if (!::GetFileSecurityW(path.value().c_str(), DACL_SECURITY_INFORMATION, descriptor,
-                            sizeof(descriptor), &size) ||
-        !::ConvertSecurityDescriptorToStringSecurityDescriptorW(
-            descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr))
-      return L"<unreadable>";
-    const std::wstring dacl = text;
-    ::LocalFree(text);
-    return dacl;
-  }
-
   test::ScopedTempDir temp_;
   FilePath dir_;
   FilePath path_;
@@ -100,7 +76,12 @@ TEST_F(LauncherConfigFileTest, FileErrors) {
 
 TEST_F(LauncherConfigFileTest, AccessDenied) {
   Write(R"({"cur_path":"1.0"})");
-  const bool acl_set = SetDacl(path_, L"D:(D;;FR;;;WD)(A;;FA;;;WD)");
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+      L"D:(D;;FR;;;WD)(A;;FA;;;WD)", SDDL_REVISION_1, &descriptor, nullptr));
+  const bool acl_set =
+      ::SetFileSecurityW(path_.value().c_str(), DACL_SECURITY_INFORMATION, descriptor) != 0;
+  ::LocalFree(descriptor);
   win::ScopedHandle probe(::CreateFileW(path_.value().c_str(), GENERIC_READ, FILE_SHARE_READ,
                                         nullptr, OPEN_EXISTING, 0, nullptr));
   const DWORD probe_error = ::GetLastError();
@@ -213,12 +194,22 @@ TEST_F(LauncherConfigFileTest, LargeFiles) {
 
 TEST_F(LauncherConfigFileTest, WriteReplacesTheFile) {
   Write(R"({"cur_path":"0.9","need_bin_update":true,"bin_update_file":"b","extra":1})");
-  // What the installer granted on the file, and its attributes, survive.
-  // Wine keeps an access list only as the Unix permission bits it maps to;
-  // a write grant to everyone shows in them.
-  ASSERT_TRUE(SetDacl(path_, L"D:P(A;;FA;;;WD)"));
+  // An installer's grant and attributes survive (under Wine as Unix mode bits).
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+      L"D:P(A;;FA;;;WD)", SDDL_REVISION_1, &descriptor, nullptr));
+  ASSERT_TRUE(::SetFileSecurityW(path_.value().c_str(), DACL_SECURITY_INFORMATION, descriptor));
+  ::LocalFree(descriptor);
   ASSERT_TRUE(::SetFileAttributesW(path_.value().c_str(), FILE_ATTRIBUTE_HIDDEN));
-  const std::wstring granted = Dacl(path_);
+  const auto dacl = [this] {
+    char descriptor[4096];
+    DWORD size = 0;
+    return ::GetFileSecurityW(path_.value().c_str(), DACL_SECURITY_INFORMATION, descriptor,
+                              sizeof(descriptor), &size)
+               ? std::string(descriptor, size)
+               : "";
+  };
+  const std::string granted = dacl();
   const DWORD attributes = ::GetFileAttributesW(path_.value().c_str());
   LauncherConfig config;
   config.app_name = L"client";
@@ -227,7 +218,7 @@ TEST_F(LauncherConfigFileTest, WriteReplacesTheFile) {
   std::string message;
   ASSERT_TRUE(WriteLauncherConfigFile(path_, config, &code, &message));
   EXPECT_EQ(R"({"app_name":"client","cur_path":"1.0","need_update":false})", Contents(path_));
-  EXPECT_EQ(granted, Dacl(path_));
+  EXPECT_EQ(granted, dacl());
   EXPECT_EQ(attributes, ::GetFileAttributesW(path_.value().c_str()));
   EXPECT_FALSE(PathExists(NewFile()));
   EXPECT_FALSE(PathExists(BackupFile()));
