@@ -228,39 +228,56 @@ TEST_F(UpdateScenarioTest, BinaryUpdateWaitsForTheUpdaterThenStartsTheClient) {
 }
 
 // The scenario launcher signed at build time by its product's company turns
-// the signature gate on. Under Wine every process is elevated, so each start
-// it makes (updater and client) is a privileged one and needs the company's
-// signature. Wine accepts the self-signed test chain, which Windows would
-// refuse: an untrusted root is not shown here.
+// the signature gate on, also when its own signature no longer verifies.
+// Under Wine every process is elevated, so each start it makes (updater and
+// client) is a privileged one and needs the company's signature. Wine accepts
+// the self-signed test chain, which Windows would refuse: an untrusted root,
+// and the bounded fetch of what a machine's stores lack, are not shown here.
 TEST_F(UpdateScenarioTest, SignedLauncherStartsElevatedOnlyWhatItsCompanySigned) {
   const std::string signed_dir = CORVANE_SIGNED_DIR;
   const auto signed_file = [&](const char* name) {
     return FromBuildPath((signed_dir + "/" + name).c_str());
   };
   WriteConfig({{"cur_path", version_}, {"need_bin_update", true}, {"bin_update_file", "b.zip"}});
+  enum Launcher { kUnsigned, kSigned, kBrokenSignature };
   const struct {
     const char* name;
-    bool signed_launcher;
+    Launcher launcher;
     const char* updater;  // a signed copy, or nullptr for the unsigned test child
     bool damaged;
     const char* refusal;  // nullptr: the updater runs
     uint32_t trust;       // the refusal's last error
   } kCases[] = {
-      {"product's updater", true, "test_child_product.exe", false, nullptr, 0},
-      {"unsigned updater", true, nullptr, false, "unsigned", 0x800B0100},
-      {"one byte changed", true, "test_child_product.exe", true, "damaged", 0x80096010},
-      {"other company's updater", true, "test_child_other.exe", false,
+      {"product's updater", kSigned, "test_child_product.exe", false, nullptr, 0},
+      {"unsigned updater", kSigned, nullptr, false, "unsigned", 0x800B0100},
+      {"one byte changed", kSigned, "test_child_product.exe", true, "damaged", 0x80096010},
+      {"other company's updater", kSigned, "test_child_other.exe", false,
        "signed by Ostrel Software Co., Ltd.", 0x800B0111},
-      {"unsigned launcher, unsigned updater", false, nullptr, false, nullptr, 0},
+      {"broken launcher signature, unsigned updater", kBrokenSignature, nullptr, false, "unsigned",
+       0x800B0100},
+      {"unsigned launcher, unsigned updater", kUnsigned, nullptr, false, nullptr, 0},
   };
   const FilePath client = InstallChild(CurDir(), kClientExe);
   ASSERT_TRUE(CopyFile(signed_file("test_child_product.exe"), client));
   size_t client_starts = 0;
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(CopyFile(c.signed_launcher ? signed_file("corvane_scenario_launcher.exe")
-                                           : FromBuildPath(CORVANE_SCENARIO_LAUNCHER),
-                         LauncherPath()));
+    std::string launcher;
+    ASSERT_TRUE(ReadFileToString(c.launcher == kUnsigned ? FromBuildPath(CORVANE_SCENARIO_LAUNCHER)
+                                                         : signed_file("corvane_scenario_launcher.exe"),
+                                 &launcher));
+    if (c.launcher == kBrokenSignature) {
+      // One byte of a section's padding (past its size in memory): the
+      // program runs as before, its signature no longer verifies.
+      const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(launcher.data());
+      const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(&launcher[dos->e_lfanew]);
+      const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
+      const IMAGE_SECTION_HEADER* end = section + nt->FileHeader.NumberOfSections;
+      while (section != end && section->SizeOfRawData <= section->Misc.VirtualSize) ++section;
+      ASSERT_NE(end, section);
+      launcher[section->PointerToRawData + section->Misc.VirtualSize] ^= 0x5A;
+    }
+    ASSERT_TRUE(WriteFile(LauncherPath(), launcher));
     const FilePath updater = InstallChild(CurDir(), kUpdaterExe);
     ASSERT_TRUE(DeleteFile(updater.ReplaceExtension(L".record.jsonl"), false));
     if (c.updater) {
@@ -293,6 +310,50 @@ TEST_F(UpdateScenarioTest, SignedLauncherStartsElevatedOnlyWhatItsCompanySigned)
       EXPECT_EQ(std::string::npos, extra.find("not started elevated")) << extra;
     }
   }
+}
+
+// An updater that carries the company's signature but lies in a version
+// directory reached through a link is refused. Wine 8 makes no junction
+// (FSCTL_SET_REPARSE_POINT answers ERROR_NOT_SUPPORTED, "mklink /J" fails,
+// CreateSymbolicLinkW makes nothing); a symbolic link made on the host shows
+// as a directory reparse point that leads elsewhere, as a junction does.
+TEST_F(UpdateScenarioTest, SignedLauncherRefusesAVersionReachedThroughALink) {
+  const std::string signed_dir = std::string(CORVANE_SIGNED_DIR) + "/";
+  WriteSwitchConfig();
+  ASSERT_TRUE(CopyFile(FromBuildPath((signed_dir + "corvane_scenario_launcher.exe").c_str()),
+                       LauncherPath()));
+  const FilePath signed_child = FromBuildPath((signed_dir + "test_child_product.exe").c_str());
+  const FilePath client = InstallChild(CurDir(), kClientExe);
+  const FilePath updater = InstallChild(root_.Append(L"elsewhere"), kUpdaterExe);
+  ASSERT_TRUE(CopyFile(signed_child, client));
+  ASSERT_TRUE(CopyFile(signed_child, updater));
+  std::wstring link = L"/bin/ln -s elsewhere " + NewDir().BaseName().value();
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION info = {};
+  ASSERT_TRUE(CreateProcessW(L"Z:\\bin\\ln", &link[0], nullptr, nullptr, FALSE, 0, nullptr,
+                             root_.value().c_str(), &startup, &info));
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  // A host program's handle tells nothing of its end: wait for the link.
+  for (int i = 0; i < 100 && !PathExists(NewDir().Append(kUpdaterExe)); ++i) Sleep(50);
+  ASSERT_NE(0u, GetFileAttributesW(NewDir().value().c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+  const int64_t mark = CollectorMark();
+
+  const ProgramRun run = RunLauncher(L"", DialogAction::kFail);
+
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(0u, run.exit_code);
+  EXPECT_TRUE(test::ReadChildRecords(updater).empty());
+  EXPECT_EQ(1u, test::ReadChildRecords(client).size());
+  const nlohmann::json params = ReportedParams(mark);
+  EXPECT_EQ("[3002]", params.value("error_codes", std::string("?")));
+  EXPECT_EQ("[1921]", params.value("win_error_codes", std::string("?")));
+  const std::string extra = params.value("extra_info", std::string());
+  EXPECT_NE(std::string::npos,
+            extra.find("[not started elevated:" + NewDir().Append(kUpdaterExe).AsUTF8Unsafe() +
+                       ",reached through a reparse point]"))
+      << extra;
 }
 
 TEST_F(UpdateScenarioTest, EditConfigRewritesTheFileAndTheUninstallVersion) {
