@@ -191,27 +191,29 @@ bool OpenWithDesktopShell(const std::wstring& url) {
   VARIANT empty = {};
   long window = 0;
   ComPtr<IDispatch> desktop;
-  if (windows->FindWindowSW(&location, &empty, SWC_DESKTOP, &window, SWFO_NEEDDISPATCH,
-                            &desktop) != S_OK) {
+  if (windows->FindWindowSW(&location, &empty, SWC_DESKTOP, &window, SWFO_NEEDDISPATCH, &desktop) !=
+      S_OK) {
     return false;
   }
   ComPtr<IServiceProvider> services;
   ComPtr<IShellBrowser> browser;
   ComPtr<IShellView> view;
+  ComPtr<IDispatch> background;
   ComPtr<IShellFolderViewDual> folder_view;
   ComPtr<IDispatch> application;
   ComPtr<IShellDispatch2> shell;
   if (FAILED(desktop.As(&services)) ||
       FAILED(services->QueryService(SID_STopLevelBrowser, IID_PPV_ARGS(&browser))) ||
       FAILED(browser->QueryActiveShellView(&view)) ||
-      FAILED(view->GetItemObject(SVGIO_BACKGROUND, IID_PPV_ARGS(&folder_view))) ||
-      FAILED(folder_view->get_Application(&application)) || FAILED(application.As(&shell))) {
+      FAILED(view->GetItemObject(SVGIO_BACKGROUND, IID_PPV_ARGS(&background))) ||
+      FAILED(background.As(&folder_view)) || FAILED(folder_view->get_Application(&application)) ||
+      FAILED(application.As(&shell))) {
     return false;
   }
   const std::unique_ptr<OLECHAR, decltype(&SysFreeString)> file(SysAllocString(url.c_str()),
-                                                                 &SysFreeString);
+                                                                &SysFreeString);
   const std::unique_ptr<OLECHAR, decltype(&SysFreeString)> verb(SysAllocString(L"open"),
-                                                                 &SysFreeString);
+                                                                &SysFreeString);
   if (!file || !verb) return false;
   VARIANT operation = {};
   V_VT(&operation) = VT_BSTR;

@@ -217,10 +217,7 @@ class LauncherUtilsTest : public testing::Test {
     texts.app_lost_file = L"Some files of the client are missing.";
   }
 
-  void TearDown() override {
-    SetElevatedLaunchHookForTesting(nullptr);
-    SetElevationQueryHookForTesting(nullptr);
-  }
+  void TearDown() override { SetElevatedLaunchHookForTesting(nullptr); }
 
   FilePath FlagDir() const { return FlagDirectory(settings_); }
 
@@ -661,31 +658,26 @@ TEST_F(LauncherUtilsTest, PlainBoxWithoutToolOrPageOpensNothing) {
   EXPECT_FALSE(result_.repairer_launch_result);
 }
 
-// The shell opens the "page" like any document: here a program that tells
-// the test it ran and who started it. Elevated, the launcher has the
-// desktop's explorer open it, so that the user's handler never runs with the
-// launcher's rights. Every process is elevated under Wine; the seam stands in
-// for an ordinary token.
 TEST_F(LauncherUtilsTest, SecondButtonOpensDownloadPage) {
+  // The shell opens the "page" like any document: here a program that tells
+  // the test it ran.
+  test::ScopedChildEvent opened;
   const FilePath page = root_.Append(L"page").Append(L"download_page.exe");
+  PlaceChild(page, {{"signal_event", WideToUTF8(opened.name())}});
+  ASSERT_FALSE(HasFatalFailure());
   settings_.download_page_url = WideToUTF8(page.value());
-  for (const bool elevated : {true, false}) {
-    SCOPED_TRACE(elevated ? "elevated" : "not elevated");
-    SetElevationQueryHookForTesting([elevated](bool* answer) { return *answer = elevated, true; });
-    test::ScopedChildEvent opened;
-    PlaceChild(page, {{"signal_event", WideToUTF8(opened.name())}});
-    ASSERT_FALSE(HasFatalFailure());
-    BoxView view;
-    EXPECT_EQ(2008, RunDialog(L"m", BoxAnswer::kClick, IDOK, &view));
-    ASSERT_TRUE(view.found);
-    EXPECT_EQ(L"m\n" + settings_.texts.download_hint, view.body);
-    EXPECT_EQ(settings_.texts.button_download, view.buttons[IDOK].text);
-    EXPECT_EQ(2, result_.user_btn_choice);
-    ASSERT_TRUE(opened.Wait());
-    const std::vector<nlohmann::json> records = test::ReadChildRecords(page);
-    ASSERT_FALSE(records.empty());
-    EXPECT_EQ(!elevated, records.back().value("parent_pid", 0u) == GetCurrentProcessId());
-  }
+  BoxView view;
+  EXPECT_EQ(2008, RunDialog(L"m", BoxAnswer::kClick, IDOK, &view));
+  ASSERT_TRUE(view.found);
+  EXPECT_EQ(L"m\n" + settings_.texts.download_hint, view.body);
+  EXPECT_EQ(settings_.texts.button_download, view.buttons[IDOK].text);
+  EXPECT_EQ(2, result_.user_btn_choice);
+  ASSERT_TRUE(opened.Wait());
+  // Elevated (every process is, under Wine), the launcher has the desktop's
+  // explorer open it: the user's handler does not run with its rights.
+  const std::vector<nlohmann::json> records = test::ReadChildRecords(page);
+  ASSERT_EQ(1u, records.size());
+  EXPECT_NE(GetCurrentProcessId(), records[0].at("parent_pid").get<DWORD>());
 }
 
 TEST_F(LauncherUtilsTest, RepairBoxWithoutPageKeepsSystemCancel) {

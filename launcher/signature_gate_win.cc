@@ -82,8 +82,7 @@ bool ConfinedStartPath(const FilePath& program, const FileHold& hold, FilePath* 
     return false;
   }
   FilePath final_path;
-  if (HasReparsePointBelow(base, program) ||
-      !GetFinalPath(program, hold.handle(), &final_path) ||
+  if (HasReparsePointBelow(base, program) || !GetFinalPath(program, hold.handle(), &final_path) ||
       !EqualsCaseInsensitiveASCII(base_final.Append(below).value(), final_path.value())) {
     *reason = "reached through a reparse point";
     return false;

@@ -41,8 +41,8 @@ Process LaunchElevatedProcess(const CommandLine& cmdline, const LaunchOptions& o
 // until the start has happened, and |start_as|, when the answer fills it,
 // names the checked file by the path it is to be started by (one that cannot
 // lead elsewhere meanwhile). Null: every start is admitted.
-using LaunchAdmission = std::function<bool(const FilePath& program, bool elevated,
-                                           FileHold* hold, FilePath* start_as)>;
+using LaunchAdmission =
+    std::function<bool(const FilePath& program, bool elevated, FileHold* hold, FilePath* start_as)>;
 void SetLaunchAdmission(LaunchAdmission admission);
 // The admission's answer for |cmdline|'s program (true when none is set); an
 // admitted program named by another path is put into |cmdline| by that path.

@@ -99,8 +99,8 @@ bool VerifyOnline(const FilePath& path, HANDLE file, FileSignature* answer) {
   auto check = std::make_shared<OnlineCheck>();
   check->path = path.value();
   HANDLE duplicate = nullptr;
-  if (file && !DuplicateHandle(GetCurrentProcess(), file, GetCurrentProcess(), &duplicate, 0,
-                               FALSE, DUPLICATE_SAME_ACCESS)) {
+  if (file && !DuplicateHandle(GetCurrentProcess(), file, GetCurrentProcess(), &duplicate, 0, FALSE,
+                               DUPLICATE_SAME_ACCESS)) {
     return false;
   }
   check->file.Set(duplicate);

@@ -68,6 +68,10 @@ std::string DialogTexts(const ProgramRun& run) {
 
 std::string ChildPathUtf8() { return FromBuildPath(CORVANE_TEST_CHILD).AsUTF8Unsafe(); }
 
+FilePath SignedFile(const char* name) {
+  return FromBuildPath((std::string(CORVANE_SIGNED_DIR) + "/" + name).c_str());
+}
+
 TEST_F(UpdateScenarioTest, VersionSwitchStartsTheNewClientThenTheAfterLaunchRun) {
   WriteSwitchConfig();
   const FilePath old_client = InstallChild(CurDir(), kClientExe);
@@ -228,61 +232,53 @@ TEST_F(UpdateScenarioTest, BinaryUpdateWaitsForTheUpdaterThenStartsTheClient) {
 }
 
 // The scenario launcher signed at build time by its product's company turns
-// the signature gate on, also when its own signature no longer verifies.
-// Under Wine every process is elevated, so each start it makes (updater and
-// client) is a privileged one and needs the company's signature. Wine accepts
-// the self-signed test chain, which Windows would refuse: an untrusted root,
-// and the bounded fetch of what a machine's stores lack, are not shown here.
+// the signature gate on. Under Wine every process is elevated, so each start
+// it makes (updater and client) is a privileged one and needs the company's
+// signature. Wine accepts the self-signed test chain, which Windows would
+// refuse: an untrusted root (and the bounded fetch of one) is not shown here.
+// A launcher whose own signature broke keeps the gate on.
 TEST_F(UpdateScenarioTest, SignedLauncherStartsElevatedOnlyWhatItsCompanySigned) {
-  const std::string signed_dir = CORVANE_SIGNED_DIR;
-  const auto signed_file = [&](const char* name) {
-    return FromBuildPath((signed_dir + "/" + name).c_str());
-  };
   WriteConfig({{"cur_path", version_}, {"need_bin_update", true}, {"bin_update_file", "b.zip"}});
-  enum Launcher { kUnsigned, kSigned, kBrokenSignature };
   const struct {
     const char* name;
-    Launcher launcher;
+    int signed_launcher;  // 2: signed, then a byte of padding changed
     const char* updater;  // a signed copy, or nullptr for the unsigned test child
     bool damaged;
     const char* refusal;  // nullptr: the updater runs
     uint32_t trust;       // the refusal's last error
   } kCases[] = {
-      {"product's updater", kSigned, "test_child_product.exe", false, nullptr, 0},
-      {"unsigned updater", kSigned, nullptr, false, "unsigned", 0x800B0100},
-      {"one byte changed", kSigned, "test_child_product.exe", true, "damaged", 0x80096010},
-      {"other company's updater", kSigned, "test_child_other.exe", false,
+      {"product's updater", true, "test_child_product.exe", false, nullptr, 0},
+      {"unsigned updater", true, nullptr, false, "unsigned", 0x800B0100},
+      {"one byte changed", true, "test_child_product.exe", true, "damaged", 0x80096010},
+      {"other company's updater", true, "test_child_other.exe", false,
        "signed by Ostrel Software Co., Ltd.", 0x800B0111},
-      {"broken launcher signature, unsigned updater", kBrokenSignature, nullptr, false, "unsigned",
-       0x800B0100},
-      {"unsigned launcher, unsigned updater", kUnsigned, nullptr, false, nullptr, 0},
+      {"broken launcher signature, unsigned updater", 2, nullptr, false, "unsigned", 0x800B0100},
+      {"unsigned launcher, unsigned updater", false, nullptr, false, nullptr, 0},
   };
   const FilePath client = InstallChild(CurDir(), kClientExe);
-  ASSERT_TRUE(CopyFile(signed_file("test_child_product.exe"), client));
+  ASSERT_TRUE(CopyFile(SignedFile("test_child_product.exe"), client));
   size_t client_starts = 0;
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     std::string launcher;
-    ASSERT_TRUE(ReadFileToString(c.launcher == kUnsigned ? FromBuildPath(CORVANE_SCENARIO_LAUNCHER)
-                                                         : signed_file("corvane_scenario_launcher.exe"),
+    ASSERT_TRUE(ReadFileToString(c.signed_launcher ? SignedFile("corvane_scenario_launcher.exe")
+                                                   : FromBuildPath(CORVANE_SCENARIO_LAUNCHER),
                                  &launcher));
-    if (c.launcher == kBrokenSignature) {
+    if (c.signed_launcher == 2) {
       // One byte of a section's padding (past its size in memory): the
       // program runs as before, its signature no longer verifies.
-      const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(launcher.data());
-      const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(&launcher[dos->e_lfanew]);
-      const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
-      const IMAGE_SECTION_HEADER* end = section + nt->FileHeader.NumberOfSections;
-      while (section != end && section->SizeOfRawData <= section->Misc.VirtualSize) ++section;
-      ASSERT_NE(end, section);
-      launcher[section->PointerToRawData + section->Misc.VirtualSize] ^= 0x5A;
+      const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+          &launcher[reinterpret_cast<const IMAGE_DOS_HEADER*>(launcher.data())->e_lfanew]);
+      const IMAGE_SECTION_HEADER& first = *IMAGE_FIRST_SECTION(nt);
+      ASSERT_LT(first.Misc.VirtualSize, first.SizeOfRawData);
+      launcher[first.PointerToRawData + first.Misc.VirtualSize] ^= 0x5A;
     }
     ASSERT_TRUE(WriteFile(LauncherPath(), launcher));
     const FilePath updater = InstallChild(CurDir(), kUpdaterExe);
     ASSERT_TRUE(DeleteFile(updater.ReplaceExtension(L".record.jsonl"), false));
     if (c.updater) {
       std::string bytes;
-      ASSERT_TRUE(ReadFileToString(signed_file(c.updater), &bytes));
+      ASSERT_TRUE(ReadFileToString(SignedFile(c.updater), &bytes));
       if (c.damaged) bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x5A);
       ASSERT_TRUE(WriteFile(updater, bytes));
     }
@@ -318,23 +314,14 @@ TEST_F(UpdateScenarioTest, SignedLauncherStartsElevatedOnlyWhatItsCompanySigned)
 // CreateSymbolicLinkW makes nothing); a symbolic link made on the host shows
 // as a directory reparse point that leads elsewhere, as a junction does.
 TEST_F(UpdateScenarioTest, SignedLauncherRefusesAVersionReachedThroughALink) {
-  const std::string signed_dir = std::string(CORVANE_SIGNED_DIR) + "/";
   WriteSwitchConfig();
-  ASSERT_TRUE(CopyFile(FromBuildPath((signed_dir + "corvane_scenario_launcher.exe").c_str()),
-                       LauncherPath()));
-  const FilePath signed_child = FromBuildPath((signed_dir + "test_child_product.exe").c_str());
+  ASSERT_TRUE(CopyFile(SignedFile("corvane_scenario_launcher.exe"), LauncherPath()));
   const FilePath client = InstallChild(CurDir(), kClientExe);
   const FilePath updater = InstallChild(root_.Append(L"elsewhere"), kUpdaterExe);
-  ASSERT_TRUE(CopyFile(signed_child, client));
-  ASSERT_TRUE(CopyFile(signed_child, updater));
-  std::wstring link = L"/bin/ln -s elsewhere " + NewDir().BaseName().value();
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION info = {};
-  ASSERT_TRUE(CreateProcessW(L"Z:\\bin\\ln", &link[0], nullptr, nullptr, FALSE, 0, nullptr,
-                             root_.value().c_str(), &startup, &info));
-  CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
+  ASSERT_TRUE(CopyFile(SignedFile("test_child_product.exe"), client));
+  ASSERT_TRUE(CopyFile(SignedFile("test_child_product.exe"), updater));
+  RunProgram(L"Z:\\bin\\ln -s elsewhere " + NewDir().BaseName().value(), root_,
+             DialogAction::kFail);
   // A host program's handle tells nothing of its end: wait for the link.
   for (int i = 0; i < 100 && !PathExists(NewDir().Append(kUpdaterExe)); ++i) Sleep(50);
   ASSERT_NE(0u, GetFileAttributesW(NewDir().value().c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
@@ -349,11 +336,10 @@ TEST_F(UpdateScenarioTest, SignedLauncherRefusesAVersionReachedThroughALink) {
   const nlohmann::json params = ReportedParams(mark);
   EXPECT_EQ("[3002]", params.value("error_codes", std::string("?")));
   EXPECT_EQ("[1921]", params.value("win_error_codes", std::string("?")));
-  const std::string extra = params.value("extra_info", std::string());
   EXPECT_NE(std::string::npos,
-            extra.find("[not started elevated:" + NewDir().Append(kUpdaterExe).AsUTF8Unsafe() +
-                       ",reached through a reparse point]"))
-      << extra;
+            params.value("extra_info", std::string())
+                .find("[not started elevated:" + NewDir().Append(kUpdaterExe).AsUTF8Unsafe() +
+                      ",reached through a reparse point]"));
 }
 
 TEST_F(UpdateScenarioTest, EditConfigRewritesTheFileAndTheUninstallVersion) {
