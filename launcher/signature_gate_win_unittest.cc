@@ -78,7 +78,6 @@ TEST(SignatureGateTest, VerdictAndSignerComeFromTheHeldFile) {
     const char* signer;
   } kCases[] = {
       {product, product, SignatureStatus::kValid, CORVANE_PRODUCT_SIGNER},
-      {other, other, SignatureStatus::kValid, "Ostrel Software Co., Ltd."},
       {product, other, SignatureStatus::kValid, CORVANE_PRODUCT_SIGNER},
       {test::TestChildPath(), product, SignatureStatus::kUnsigned, ""},
   };

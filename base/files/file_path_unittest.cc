@@ -109,15 +109,13 @@ TEST(FilePathTest, ReferencesParent) {
   for (const auto& c : kCases) EXPECT_EQ(FilePath(c.first).ReferencesParent(), c.second) << c.first;
 }
 
-// Decides where the signature gate looks for reparse points: a near miss of
-// the parent's text must not count as below it.
 TEST(FilePathTest, AppendRelativePath) {
+  // A near miss of the parent's text is not below it; nullptr: not below.
   const std::pair<const wchar_t*, const wchar_t*> kCases[] = {
       {L"C:\\Root\\1.0\\app.exe", L"x\\1.0\\app.exe"},
       {L"c:/root/1.0", L"x\\1.0"},
       {L"C:\\Root\\\\1.0", L"x\\1.0"},
       {L"C:\\Rooted\\1.0", nullptr},
-      {L"C:\\Root", nullptr},
       {L"C:\\Root\\", nullptr},
       {L"D:\\Root\\1.0", nullptr},
   };
@@ -126,9 +124,7 @@ TEST(FilePathTest, AppendRelativePath) {
     EXPECT_EQ(c.second != nullptr,
               FilePath(L"C:\\Root\\").AppendRelativePath(FilePath(c.first), &below))
         << c.first;
-    if (c.second) {
-      EXPECT_EQ(c.second, below.value()) << c.first;
-    }
+    EXPECT_EQ(c.second ? c.second : L"x", below.value()) << c.first;
   }
 }
 

@@ -5,8 +5,8 @@
 // Control: "<own path without extension>.control.json" (exit_code, delay_ms,
 // signal_event, message_window, window_title, record_env, crash, create_mutex,
 // hold_file, copy_files, signal_after_ms, read_crash, never_signal, runs). Record: one JSON line
-// (with "startup_info": flags and show_window of GetStartupInfoW, and "parent_pid") appended to
-// "<own path without extension>.record.jsonl" per run.
+// (with "startup_info": flags and show_window of GetStartupInfoW) appended to "<own path without
+// extension>.record.jsonl" per run.
 
 #include <windows.h>
 #include <shellapi.h>
