@@ -5,6 +5,7 @@
 // directly, as it does when it already runs elevated.
 
 #include <objbase.h>
+#include <shellapi.h>
 
 #include "base/command_line.h"
 #include "base/process/launch.h"
@@ -320,9 +321,10 @@ TEST_F(UpdateScenarioTest, SignedLauncherRefusesAVersionReachedThroughALink) {
   const FilePath updater = InstallChild(root_.Append(L"elsewhere"), kUpdaterExe);
   ASSERT_TRUE(CopyFile(SignedFile("test_child_product.exe"), client));
   ASSERT_TRUE(CopyFile(SignedFile("test_child_product.exe"), updater));
-  RunProgram(L"Z:\\bin\\ln -s elsewhere " + NewDir().BaseName().value(), root_,
-             DialogAction::kFail);
-  // A host program's handle tells nothing of its end: wait for the link.
+  ShellExecuteW(nullptr, nullptr, L"Z:\\bin\\ln",
+                (L"-s elsewhere " + NewDir().BaseName().value()).c_str(), root_.value().c_str(),
+                SW_HIDE);
+  // A host program's end is not seen from here: wait for the link.
   for (int i = 0; i < 100 && !PathExists(NewDir().Append(kUpdaterExe)); ++i) Sleep(50);
   ASSERT_NE(0u, GetFileAttributesW(NewDir().value().c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
   const int64_t mark = CollectorMark();
