@@ -353,6 +353,49 @@ bool ReplaceFileDurably(const FilePath& from, const FilePath& to) {
   return ReplaceFile(from, to);
 }
 
+bool GetFinalPath(const FilePath& path, void* file, FilePath* final_path) {
+  win::ScopedHandle opened;
+  HANDLE handle = static_cast<HANDLE>(file);
+  if (!handle) {
+    opened.Set(::CreateFileW(path.value().c_str(), FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!opened.IsValid()) return false;
+    handle = opened.Get();
+  }
+  constexpr DWORD kFlags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
+  std::wstring text(MAX_PATH, L'\0');
+  DWORD length = ::GetFinalPathNameByHandleW(handle, &text[0], MAX_PATH, kFlags);
+  if (length >= text.size()) {
+    text.resize(length + 1);
+    length = ::GetFinalPathNameByHandleW(handle, &text[0], static_cast<DWORD>(text.size()), kFlags);
+  }
+  if (length == 0 || length >= text.size()) return false;
+  text.resize(length);
+  constexpr std::wstring_view kUncPrefix = L"\\\\?\\UNC\\";
+  constexpr std::wstring_view kLongPrefix = L"\\\\?\\";
+  if (text.compare(0, kUncPrefix.size(), kUncPrefix) == 0) {
+    text.replace(0, kUncPrefix.size(), L"\\\\");
+  } else if (text.compare(0, kLongPrefix.size(), kLongPrefix) == 0) {
+    text.erase(0, kLongPrefix.size());
+  }
+  *final_path = FilePath(text);
+  return true;
+}
+
+bool HasReparsePointBelow(const FilePath& root, const FilePath& path) {
+  FilePath below;
+  if (!root.AppendRelativePath(path, &below)) return true;
+  const std::wstring& text = path.value();
+  for (size_t end = text.size() - below.value().size(); end <= text.size(); ++end) {
+    if (end < text.size() && !FilePath::IsSeparator(text[end])) continue;
+    const DWORD attributes = ::GetFileAttributesW(text.substr(0, end).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+      return true;
+  }
+  return false;
+}
+
 bool CopyFileAndHold(const FilePath& from, const FilePath& to, FileHold* hold) {
   hold->Release();
   std::string data;
