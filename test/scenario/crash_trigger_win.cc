@@ -33,6 +33,35 @@ int Recurse(int depth) {
   return g_recurse ? Recurse(depth + 1) + frame[0] : frame[0];
 }
 
+// Two threads that fault at once, one of them holding the process heap's
+// lock, which the other's handling needs.
+HANDLE g_ready = nullptr;
+HANDLE g_fault_now = nullptr;
+// Never accessible (Wine on 32 bits may map the page at address 0).
+volatile int* g_no_access = nullptr;
+
+DWORD WINAPI FaultTogether(void* hold_heap) {
+  if (hold_heap) HeapLock(GetProcessHeap());
+  SetEvent(g_ready);
+  WaitForSingleObject(g_fault_now, INFINITE);
+  *g_no_access = 1;
+  return 0;
+}
+
+void FaultInTwoThreads() {
+  g_ready = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  g_fault_now = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  g_no_access = static_cast<volatile int*>(VirtualAlloc(nullptr, 4096, MEM_COMMIT, PAGE_NOACCESS));
+  // One after the other: a thread's start takes the heap under the loader's
+  // lock, which the heap's holder would then wait for.
+  CreateThread(nullptr, 0, &FaultTogether, nullptr, 0, nullptr);
+  WaitForSingleObject(g_ready, INFINITE);
+  CreateThread(nullptr, 0, &FaultTogether, g_ready, 0, nullptr);
+  WaitForSingleObject(g_ready, INFINITE);
+  SetEvent(g_fault_now);
+  Sleep(INFINITE);
+}
+
 }  // namespace
 
 void CrashIfAsked(bool run_over) {
@@ -68,6 +97,8 @@ void CrashIfAsked(bool run_over) {
     std::abort();
   } else if (!std::strcmp(kind, "stack_overflow")) {
     Recurse(0);
+  } else if (!std::strcmp(kind, "two_threads")) {
+    FaultInTwoThreads();
   }
 }
 
