@@ -49,15 +49,39 @@ bool IsAnimationCanvasAllowed(uint32_t width, uint32_t height) {
 }
 
 AnimationSize AnimationWindowSize(uint32_t canvas_width, uint32_t canvas_height, double image_scale,
-                                  int32_t screen_height) {
+                                  int32_t screen_height, AnimationSize area) {
+  uint64_t width = canvas_width;
+  uint64_t height = canvas_height;
   if (image_scale > 0.0 && image_scale <= 1.0 && canvas_height > 0) {
     // A negative product has no unsigned value; no screen gives one.
     const double scaled = screen_height * image_scale;
-    const uint32_t height = scaled > 0.0 ? static_cast<uint32_t>(scaled) : 0u;
-    const uint32_t width = height * canvas_width / canvas_height;
-    return {static_cast<int32_t>(width), static_cast<int32_t>(height)};
+    height = scaled > 0.0 ? static_cast<uint32_t>(scaled) : 0u;
+    width = height * canvas_width / canvas_height;
   }
-  return {static_cast<int32_t>(canvas_width), static_cast<int32_t>(canvas_height)};
+  const uint64_t max_width = static_cast<uint64_t>(std::max(area.width, 1));
+  const uint64_t max_height = static_cast<uint64_t>(std::max(area.height, 1));
+  if ((width > max_width || height > max_height) && canvas_width > 0 && canvas_height > 0) {
+    // The side that meets its bound first decides; the other follows.
+    if (max_width * canvas_height <= max_height * canvas_width) {
+      width = max_width;
+      height = std::max<uint64_t>(max_width * canvas_height / canvas_width, 1);
+    } else {
+      height = max_height;
+      width = std::max<uint64_t>(max_height * canvas_width / canvas_height, 1);
+    }
+  }
+  return {static_cast<int32_t>(std::min(width, max_width)),
+          static_cast<int32_t>(std::min(height, max_height))};
+}
+
+bool AnimationCachedFrames(AnimationSize size, uint32_t frame_count, uint64_t budget,
+                           uint32_t* cached) {
+  if (size.width <= 0 || size.height <= 0) return false;
+  const uint64_t frame_bytes = static_cast<uint64_t>(size.width) * size.height * 4;
+  const uint64_t fit = budget / frame_bytes;
+  if (fit == 0) return false;
+  *cached = fit >= frame_count ? frame_count : static_cast<uint32_t>(fit - 1);
+  return true;
 }
 
 void CenterAnimationWindow(const AnimationRect& desktop, AnimationSize size, int32_t screen_width,

@@ -60,9 +60,18 @@ struct AnimationSize {
 };
 // The window size for a canvas: scaled to |image_scale| of the screen's
 // height (width in proportion, unsigned arithmetic) when that is in (0, 1],
-// else the canvas size.
+// else the canvas size; then, when that exceeds |area| (the screen's work
+// area), the largest size of the canvas's proportions within it, at least one
+// pixel a side. Computed in 64 bits: no canvas or screen overflows it.
 AnimationSize AnimationWindowSize(uint32_t canvas_width, uint32_t canvas_height, double image_scale,
-                                  int32_t screen_height);
+                                  int32_t screen_height, AnimationSize area);
+
+// How many of |frame_count| window-sized frames of |size| are kept ready
+// within |budget| bytes, the one bitmap that shows the rest counted: all when
+// all fit, else one fewer than fit. False when not one fits: the picture is
+// too large to show.
+bool AnimationCachedFrames(AnimationSize size, uint32_t frame_count, uint64_t budget,
+                           uint32_t* cached);
 
 struct AnimationRect {
   int32_t left, top, right, bottom;

@@ -3,6 +3,8 @@
 
 #include "launcher/animation/animation.h"
 
+#include <psapi.h>
+
 #include <thread>
 
 #include "base/files/file_util.h"
@@ -115,17 +117,17 @@ TEST_F(AnimationTest, PlaysCentredWithPremultipliedFramesUntilDoubleClick) {
 
 TEST_F(AnimationTest, ScaledBeyondTheCacheFramesAreDecodedAgainInTheSameOrder) {
   // Scaled by GDI+ to a tenth of the screen's height, with room for one frame
-  // in the cache: the rest come from the decoder on every pass, the loop from
-  // loop_index as with everything cached.
+  // in the cache beside the bitmap for the rest: the rest come from the
+  // decoder on every pass, the loop from loop_index as with everything cached.
   ASSERT_TRUE(WriteFile(
       folder_.Append(L"config.json"),
       std::string(R"({"window_width":1,"window_height":1,"image_scale":0.1,"loop_index":2})")));
-  const AnimationSize size =
-      AnimationWindowSize(kCanvasWidth, kCanvasHeight, 0.1, GetSystemMetrics(SM_CYSCREEN));
+  const AnimationSize size = AnimationWindowSize(kCanvasWidth, kCanvasHeight, 0.1,
+                                                 GetSystemMetrics(SM_CYSCREEN), {100000, 100000});
   ASSERT_NE(kCanvasWidth, size.width);
   Animation animation;
   ASSERT_TRUE(animation.Init(folder_));
-  animation.SetFrameCacheBudgetForTesting(static_cast<size_t>(size.width) * size.height * 4);
+  animation.SetFrameCacheBudgetForTesting(2ull * size.width * size.height * 4);
   ASSERT_TRUE(animation.CreateAnimationWindow()) << animation.error();
   EXPECT_EQ(size.width, animation.width());
   PlayFor(animation, 1200);
@@ -155,19 +157,29 @@ TEST_F(AnimationTest, StillZeroDurationAndBrokenPicturesCostNothing) {
   const size_t second = broken.find("ANMF", broken.find("ANMF") + 4);
   ASSERT_NE(std::string::npos, second);
   for (size_t i = second + 37; i < second + 70 && i < broken.size(); ++i) broken[i] = 0;
+  std::vector<test::WebPFrame> wide;
+  for (uint32_t colour : {kColours[0], kColours[1]})
+    wide.push_back(test::TestPatternFrame(4096, 64, colour, 100));
   const struct {
     std::string picture;
     size_t max_played;    // in 800 ms
     int decode_failures;  // logged
+    const char* config;
   } kCases[] = {
-      {test::BuildAnimatedWebP(kCanvasWidth, kCanvasHeight, {still}), 1, 0},
-      {test::BuildAnimatedWebP(kCanvasWidth, kCanvasHeight, zero), 800 / kMinFrameIntervalMs + 1,
-       0},
-      {broken, 1, 1},
+      {test::BuildAnimatedWebP(kCanvasWidth, kCanvasHeight, {still}), 1, 0, nullptr},
+      {test::BuildAnimatedWebP(kCanvasWidth, kCanvasHeight, zero), 800 / kMinFrameIntervalMs + 1, 0,
+       nullptr},
+      {broken, 1, 1, nullptr},
+      // As high as the screen, 64 times as wide: fitted into the work area.
+      {test::BuildAnimatedWebP(4096, 64, wide), 9, 0,
+       R"({"window_width":1,"window_height":1,"image_scale":1})"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.max_played);
     ASSERT_TRUE(WriteFile(folder_.Append(L"animation.webp"), c.picture));
+    if (c.config) {
+      ASSERT_TRUE(WriteFile(folder_.Append(L"config.json"), std::string(c.config)));
+    }
     test::ScopedLogCapture log;
     Animation animation;
     ASSERT_TRUE(animation.Init(folder_));
@@ -176,6 +188,13 @@ TEST_F(AnimationTest, StillZeroDurationAndBrokenPicturesCostNothing) {
     EXPECT_EQ(c.decode_failures, log.Count("WebPAnimDecoderGetNext failed."));
     ASSERT_GE(animation.played_frames().size(), 1u);
     EXPECT_LE(animation.played_frames().size(), c.max_played);
+    RECT area = {};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    EXPECT_LE(animation.width(), area.right - area.left);
+    EXPECT_LE(animation.height(), area.bottom - area.top);
+    PROCESS_MEMORY_COUNTERS memory = {};
+    ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory)));
+    EXPECT_LT(memory.PeakWorkingSetSize, 300u << 20);
     animation.Finish();
   }
 }
