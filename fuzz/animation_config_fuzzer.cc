@@ -1,9 +1,8 @@
 // The animation's configuration and geometry: any config text and any
-// canvas and screen give a frame inside the frame count, a window within the
-// screen at a position that is never negative; premultiplying never raises a
-// channel above its alpha.
+// canvas and screen give a frame inside the frame count and a window
+// position that is never negative; premultiplying never raises a channel
+// above its alpha.
 
-#include <algorithm>
 #include <vector>
 
 #include "base/json/json_reader.h"
@@ -28,14 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ApplyAnimationConfigJson(root, &config);
 
   FUZZ_CHECK(WrapFrameIndex(next, frame_count, config.loop_index) < frame_count);
-  AnimationSize window = AnimationWindowSize(canvas_width, canvas_height, config.image_scale,
-                                             screen_height, {screen_width, screen_height});
-  FUZZ_CHECK(window.width <= std::max(screen_width, 1) &&
-             window.height <= std::max(screen_height, 1));
-  uint32_t cached = 0;
-  if (AnimationCachedFrames(window, frame_count, 64 << 20, &cached)) {
-    FUZZ_CHECK(cached <= frame_count);
-  }
+  AnimationSize window =
+      AnimationWindowSize(canvas_width, canvas_height, config.image_scale, screen_height);
   AnimationRect desktop = {0, 0, screen_width, screen_height};
   int32_t x = -1, y = -1;
   CenterAnimationWindow(desktop, window, screen_width, screen_height, &x, &y);

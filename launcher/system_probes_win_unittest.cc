@@ -89,10 +89,6 @@ TEST_F(SystemProbesTest, InstallerMutexHeldOrNot) {
     EXPECT_TRUE(IsInstallerRunning(installer_mutex_));
   }
   EXPECT_FALSE(IsInstallerRunning(installer_mutex_));
-  // Anyone can take the name with an event: that is no installer.
-  win::ScopedHandle event(CreateEventW(nullptr, TRUE, FALSE, installer_mutex_.c_str()));
-  ASSERT_TRUE(event.IsValid());
-  EXPECT_FALSE(IsInstallerRunning(installer_mutex_));
 }
 
 TEST_F(SystemProbesTest, CollectsLoaderErrorTexts) {

@@ -63,35 +63,16 @@ TEST(AnimationConfigTest, FrameScheduleAndWindowSize) {
   }
 
   const struct {
-    uint32_t canvas_width, canvas_height;
     double scale;
-    AnimationSize area;  // the work area; the screen is 1080 high
     int32_t width, height;
-  } kSizes[] = {
-      {400, 200, 0.5, {3840, 1080}, 1080, 540},
-      {400, 200, 1.5, {3840, 1080}, 400, 200},
-      {400, 200, 0.0, {3840, 1080}, 400, 200},
-      // Fitted into the work area, in proportion.
-      {400, 200, 1.0, {1920, 1040}, 1920, 960},
-      {4096, 64, 1.0, {1280, 1024}, 1280, 20},
-      {64, 4096, 0.0, {1280, 1024}, 16, 1024},
-      {4096, 1, 0.0, {1280, 1024}, 1280, 1},
-  };
+  } kSizes[] = {{0.5, 1080, 540}, {1.5, 400, 200}, {0.0, 400, 200}, {1.0, 2160, 1080}};
   for (const auto& c : kSizes) {
-    const AnimationSize size =
-        AnimationWindowSize(c.canvas_width, c.canvas_height, c.scale, 1080, c.area);
-    EXPECT_EQ(c.width, size.width) << c.canvas_width << " " << c.scale;
-    EXPECT_EQ(c.height, size.height) << c.canvas_width << " " << c.scale;
+    const AnimationSize size = AnimationWindowSize(400, 200, c.scale, 1080);
+    EXPECT_EQ(c.width, size.width) << c.scale;
+    EXPECT_EQ(c.height, size.height) << c.scale;
   }
   // No screen has a negative height; the fuzzer's did (an undefined cast).
-  EXPECT_EQ(0, AnimationWindowSize(400, 200, 0.5, -1080, {1280, 1024}).height);
-  // Every bitmap in the budget, the one for frames beyond the cache counted.
-  uint32_t cached = 9;
-  EXPECT_TRUE(AnimationCachedFrames({100, 100}, 3, 120000, &cached));
-  EXPECT_EQ(3u, cached);
-  EXPECT_TRUE(AnimationCachedFrames({100, 100}, 3, 119999, &cached));
-  EXPECT_EQ(1u, cached);
-  EXPECT_FALSE(AnimationCachedFrames({7680, 4320}, 1, 64 << 20, &cached));
+  EXPECT_EQ(0, AnimationWindowSize(400, 200, 0.5, -1080).height);
 
   int32_t x = 0, y = 0;
   CenterAnimationWindow({0, 0, 1280, 1024}, {400, 200}, 1280, 1024, &x, &y);

@@ -211,9 +211,10 @@ bool Animation::CreateAnimationWindow() {
   // make window-sized bitmaps of gigabytes.
   RECT area = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-  const AnimationSize size = AnimationWindowSize(canvas_width_, canvas_height_, config_.image_scale,
-                                                 GetSystemMetrics(SM_CYSCREEN),
-                                                 {area.right - area.left, area.bottom - area.top});
+  const AnimationSize size =
+      FitAnimationWindow(AnimationWindowSize(canvas_width_, canvas_height_, config_.image_scale,
+                                             GetSystemMetrics(SM_CYSCREEN)),
+                         {area.right - area.left, area.bottom - area.top});
   width_ = size.width;
   height_ = size.height;
   LOG(INFO) << "window height: " << height_ << ", window width: " << width_;

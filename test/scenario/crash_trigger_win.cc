@@ -4,6 +4,7 @@
 // seen from outside.
 
 #include <windows.h>
+#include <process.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -31,35 +32,6 @@ int Recurse(int depth) {
   volatile char frame[512];
   frame[0] = static_cast<char>(depth);
   return g_recurse ? Recurse(depth + 1) + frame[0] : frame[0];
-}
-
-// Two threads that fault at once, one of them holding the process heap's
-// lock, which the other's handling needs.
-HANDLE g_ready = nullptr;
-HANDLE g_fault_now = nullptr;
-// Never accessible (Wine on 32 bits may map the page at address 0).
-volatile int* g_no_access = nullptr;
-
-DWORD WINAPI FaultTogether(void* hold_heap) {
-  if (hold_heap) HeapLock(GetProcessHeap());
-  SetEvent(g_ready);
-  WaitForSingleObject(g_fault_now, INFINITE);
-  *g_no_access = 1;
-  return 0;
-}
-
-void FaultInTwoThreads() {
-  g_ready = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  g_fault_now = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  g_no_access = static_cast<volatile int*>(VirtualAlloc(nullptr, 4096, MEM_COMMIT, PAGE_NOACCESS));
-  // One after the other: a thread's start takes the heap under the loader's
-  // lock, which the heap's holder would then wait for.
-  CreateThread(nullptr, 0, &FaultTogether, nullptr, 0, nullptr);
-  WaitForSingleObject(g_ready, INFINITE);
-  CreateThread(nullptr, 0, &FaultTogether, g_ready, 0, nullptr);
-  WaitForSingleObject(g_ready, INFINITE);
-  SetEvent(g_fault_now);
-  Sleep(INFINITE);
 }
 
 }  // namespace
@@ -98,7 +70,23 @@ void CrashIfAsked(bool run_over) {
   } else if (!std::strcmp(kind, "stack_overflow")) {
     Recurse(0);
   } else if (!std::strcmp(kind, "two_threads")) {
-    FaultInTwoThreads();
+    // Two faults at once, one while holding the process heap's lock. Each
+    // thread's start, which takes the heap, is over before the lock is taken.
+    static HANDLE ready = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    static HANDLE fault = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    for (int hold_heap = 0; hold_heap < 2; ++hold_heap) {
+      _beginthread(
+          [](void* hold) {
+            if (hold) HeapLock(GetProcessHeap());
+            SetEvent(ready);
+            WaitForSingleObject(fault, INFINITE);
+            RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+          },
+          0, hold_heap ? ready : nullptr);
+      WaitForSingleObject(ready, INFINITE);
+    }
+    SetEvent(fault);
+    Sleep(INFINITE);
   }
 }
 

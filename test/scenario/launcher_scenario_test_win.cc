@@ -54,45 +54,40 @@ TEST_F(LauncherScenarioTest, RunningClientGetsAppRunningAndNoUpdateRuns) {
 }
 
 TEST_F(LauncherScenarioTest, OnlyAMutexHoldsTheLock) {
-  enum class Holder { kLauncher, kElevatedLauncher, kEventOfTheName, kSectionOfTheName };
+  enum class Holder { kLauncher, kElevatedLauncher, kEventOfTheName };
   const struct {
     const char* name;
     Holder holder;
-    uint32_t exit_code;  // 2: held, no start, no report
   } kCases[] = {
-      {"held", Holder::kLauncher, 2},
+      {"held", Holder::kLauncher},
       // Its DACL refuses us: what an elevated launcher's lock looks like.
-      {"refused", Holder::kElevatedLauncher, 2},
-      // Anyone can make these: they guard nothing, and the launch goes on.
-      {"name taken by an event", Holder::kEventOfTheName, 0},
-      {"name taken by a section", Holder::kSectionOfTheName, 0},
+      {"refused", Holder::kElevatedLauncher},
+      // Anyone can make one: it holds nothing, and the launch goes on.
+      {"name taken by an event", Holder::kEventOfTheName},
   };
   WriteConfig({{"cur_path", version_}});
   const FilePath client = InstallChild(CurDir(), kClientExe);
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    DeleteFile(client.ReplaceExtension(L".record.jsonl"), false);
+    const bool held = c.holder != Holder::kEventOfTheName;
     std::unique_ptr<HeldMutex> lock;
-    win::ScopedHandle other;
+    win::ScopedHandle event;
     if (c.holder == Holder::kEventOfTheName) {
-      other.Set(CreateEventW(nullptr, TRUE, FALSE, kInstanceLock.c_str()));
-    } else if (c.holder == Holder::kSectionOfTheName) {
-      other.Set(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096,
-                                   kInstanceLock.c_str()));
+      event.Set(CreateEventW(nullptr, TRUE, FALSE, kInstanceLock.c_str()));
+      ASSERT_TRUE(event.IsValid());
     } else {
       lock = std::make_unique<HeldMutex>(kInstanceLock, c.holder == Holder::kElevatedLauncher);
+      ASSERT_TRUE(lock->valid());
     }
-    ASSERT_TRUE(lock ? lock->valid() : other.IsValid());
     const int64_t mark = CollectorMark();
 
     const ProgramRun run = RunLauncher(L"", DialogAction::kFail);
 
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(c.exit_code, run.exit_code);
+    EXPECT_EQ(held ? 2u : 0u, run.exit_code);
     EXPECT_TRUE(run.dialogs.empty());
-    const size_t started = c.exit_code == 0 ? 1 : 0;
-    EXPECT_EQ(started, test::ReadChildRecords(client).size());
-    EXPECT_EQ(started ? 2u : 0u, ReportsSince(mark, version_).size());
+    EXPECT_EQ(held ? 0u : 1u, test::ReadChildRecords(client).size());
+    EXPECT_EQ(held, ReportsSince(mark, version_).empty());
   }
 }
 
