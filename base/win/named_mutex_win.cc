@@ -15,7 +15,13 @@ NamedMutexState CreateNamedMutex(const std::wstring& name, ScopedHandle* handle)
     *handle = std::move(mutex);
     return NamedMutexState::kCreated;
   }
-  if (error == ERROR_ACCESS_DENIED || error == ERROR_INVALID_HANDLE) return NamedMutexState::kExists;
+  if (error == ERROR_ACCESS_DENIED) {
+    // Opened, or refused again: a mutex of the name is there.
+    ScopedHandle existing(OpenMutexW(SYNCHRONIZE, FALSE, name.c_str()));
+    if (existing.IsValid() || GetLastError() == ERROR_ACCESS_DENIED)
+      return NamedMutexState::kExists;
+  }
+  SetLastError(error);
   return NamedMutexState::kUnavailable;
 }
 
