@@ -1,5 +1,6 @@
 #include "data_reporter/ulmet_reporter.h"
 
+#include <chrono>
 #include <cstdio>
 #include <utility>
 
@@ -75,21 +76,52 @@ std::string UlmetReporter::BuildRequestBody(std::string_view event, const nlohma
 }
 
 bool UlmetReporter::Report(std::string_view event, const nlohmann::json& params,
-                           std::optional<int32_t> app_id) {
+                           std::optional<int32_t> app_id) noexcept {
   last_error_.clear();
-  Exchange exchange = Send(BuildRequestBody(event, params, app_id));
-  bool accepted = false;
-  std::string transport_error;
-  if (!exchange.delivered) {
-    transport_error = exchange.error;
-    last_error_ = exchange.error;
-  } else {
-    last_error_ = exchange.error;
-    accepted = IsReportAccepted(exchange.response);
-    if (!accepted) last_error_ = exchange.response;
+  try {
+    ReportBudget& budget = RunReportBudget();
+    const int64_t allowance = budget.Allowance(kReportDeadlineMs);
+    if (allowance <= 0) {
+      last_error_ = "Report time spent";
+      LOG(WARNING) << "Report dropped, the run's report time is spent: " << event;
+      return false;
+    }
+    const auto begin = std::chrono::steady_clock::now();
+    Exchange exchange = Send(BuildRequestBody(event, params, app_id), allowance);
+    budget.Spend(std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::steady_clock::now() - begin)
+                     .count());
+    bool accepted = false;
+    std::string transport_error;
+    if (!exchange.delivered) {
+      transport_error = exchange.error;
+      last_error_ = exchange.error;
+    } else {
+      last_error_ = exchange.error;
+      accepted = IsReportAccepted(exchange.response);
+      if (!accepted) last_error_ = exchange.response;
+    }
+    if (!accepted) LOG(INFO) << "Report error, msg: " << transport_error;
+    return accepted;
+  } catch (...) {
+    // Out of memory, most likely; the report is not worth the run.
+    last_error_ = "Out of memory";
+    return false;
   }
-  if (!accepted) LOG(INFO) << "Report error, msg: " << transport_error;
-  return accepted;
+}
+
+int64_t ReportBudget::Allowance(int64_t per_report_ms) const {
+  const int64_t left = left_ms_.load();
+  if (left <= 0) return 0;
+  return left < per_report_ms ? left : per_report_ms;
+}
+
+void ReportBudget::Spend(int64_t ms) { left_ms_ -= ms; }
+
+ReportBudget& RunReportBudget() {
+  // Never destroyed: a report may still run while the process ends.
+  static ReportBudget* budget = new ReportBudget(kRunReportBudgetMs);
+  return *budget;
 }
 
 std::unique_ptr<UlmetReporter> CreateReporter(const ReporterIdentity& identity) {

@@ -1,6 +1,8 @@
 #ifndef DATA_REPORTER_ULMET_REPORTER_H_
 #define DATA_REPORTER_ULMET_REPORTER_H_
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,11 +16,21 @@
 // One telemetry event per Report(): a blocking HTTPS POST of a JSON document
 // with the header block (who reports, from which system), the user block
 // (the device identity) and one event with its parameters. No queue, no
-// retry, no persistence; callers ignore the outcome.
+// retry, no persistence; callers ignore the outcome. A report host that
+// holds the connection costs a bounded time: each report ends within
+// kReportDeadlineMs, all reports of the process together within
+// kRunReportBudgetMs.
 
 namespace corvane {
 
 constexpr char kReporterVersion[] = "1.0.0";
+constexpr int64_t kReportDeadlineMs = 6000;
+constexpr int64_t kRunReportBudgetMs = 20000;
+// The judgement needs only the answer's "e" member: the rest is never read.
+constexpr size_t kMaxAnswerBytes = 4096;
+// The Windows error of a report cut at its deadline (ERROR_WINHTTP_TIMEOUT);
+// the failure text is that of the step it was in.
+constexpr int32_t kReportCutError = 12002;
 
 class UlmetReporter {
  public:
@@ -35,9 +47,11 @@ class UlmetReporter {
   void SetUserInfo(uint64_t device_id, std::string_view user_id, std::string_view user_unique_id);
 
   // Sends one event; true when it was delivered and the answer accepts it.
-  // Blocks for the whole exchange. |params| travels as its compact text.
+  // Blocks for the exchange, at most kReportDeadlineMs and no longer than
+  // the run's report time left; when that is spent the event is dropped.
+  // |params| travels as its compact text. Never throws.
   bool Report(std::string_view event, const nlohmann::json& params,
-              std::optional<int32_t> app_id = std::nullopt);
+              std::optional<int32_t> app_id = std::nullopt) noexcept;
 
   // The document Report() sends, as its exact bytes.
   std::string BuildRequestBody(std::string_view event, const nlohmann::json& params,
@@ -49,14 +63,16 @@ class UlmetReporter {
   const std::wstring& server() const { return server_; }
   uint16_t port() const { return port_; }
 
- private:
   // What the transport (ulmet_reporter_win.cc) brought back.
   struct Exchange {
-    bool delivered = false;  // false: a transport step failed
-    std::string response;    // the answer text read
+    bool delivered = false;  // false: a transport step failed or was cut
+    std::string response;    // the answer text read, at most kMaxAnswerBytes
     std::string error;       // failure text; "Out of memory" also when delivered
   };
-  Exchange Send(const std::string& body) const;
+
+ private:
+  // The exchange, ended after |allowance_ms| whatever the host does.
+  Exchange Send(const std::string& body, int64_t allowance_ms) const;
 
   nlohmann::json header_ = nlohmann::json::object();
   nlohmann::json custom_ = nlohmann::json::object();
@@ -90,6 +106,27 @@ class ProductReporter {
 void SetDeviceIdentity(UlmetReporter* reporter, std::string_view device_id_text);
 // The device id text of this machine, "" when none can be computed.
 std::string GetDeviceIdText();
+
+// The report time of a run. Thread-safe.
+class ReportBudget {
+ public:
+  explicit ReportBudget(int64_t total_ms) : left_ms_(total_ms) {}
+  ReportBudget(const ReportBudget&) = delete;
+  ReportBudget& operator=(const ReportBudget&) = delete;
+
+  // What the next report may take: |per_report_ms| or what is left, the
+  // lesser; 0 once the budget is spent.
+  int64_t Allowance(int64_t per_report_ms) const;
+  void Spend(int64_t ms);
+  // Tests: a fresh run's budget.
+  void ResetForTesting(int64_t total_ms) { left_ms_ = total_ms; }
+
+ private:
+  std::atomic<int64_t> left_ms_;
+};
+
+// The process's budget, kRunReportBudgetMs: a launcher process is one run.
+ReportBudget& RunReportBudget();
 
 // Portable pieces, exposed for tests.
 

@@ -47,6 +47,7 @@ class CollectorTest : public testing::Test {
     CORVANE_NEED_REPORT_COLLECTOR(collector);
     port_ = collector.port;
     dir_ = collector.dir.AsUTF8Unsafe();
+    RunReportBudget().ResetForTesting(kRunReportBudgetMs);
   }
 
   void TearDown() override {
@@ -112,8 +113,9 @@ TEST_F(CollectorTest, AnswerModes) {
     const char* name;
     nlohmann::json answer;
     bool accepted;
-    const char* last_error;    // exact, when |error_prefix| is null
-    const char* error_prefix;  // transport failures: the text's start
+    const char* last_error;                  // exact, when |error_part| is null
+    const char* error_part;                  // transport failures: a part of the text
+    int64_t budget_ms = kRunReportBudgetMs;  // the run's report time left
   } kCases[] = {
       {"e is 0", {{"mode", "e0"}}, true, "", nullptr},
       {"e is 1", {{"mode", "e1"}}, false, "{\"e\":1,\"m\":\"rejected by collector\"}", nullptr},
@@ -132,6 +134,18 @@ TEST_F(CollectorTest, AnswerModes) {
        false,
        nullptr,
        "WinHttpReceiveResponse error: "},
+      // Cut at the deadline: the text of the step under way (under Wine the
+      // send, which waits for the answer's head), with 12002.
+      {"silent after the request", {{"mode", "silent"}}, false, nullptr, " error: 12002"},
+      {"trickle", {{"mode", "trickle"}}, false, nullptr, " error: 12002"},
+      {"50 MB answer, its late \"e\":1 never read", {{"mode", "huge"}}, true, "", nullptr},
+      {"less report time left than a deadline",
+       {{"mode", "silent"}},
+       false,
+       nullptr,
+       " error: 12002",
+       1500},
+      {"report time spent: dropped unsent", {}, false, "Report time spent", nullptr, 0},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -141,10 +155,21 @@ TEST_F(CollectorTest, AnswerModes) {
     UlmetReporter reporter(Server());
     Configure(&reporter);
     const nlohmann::json params = {{"token", token}, {"text", "\xE4\xB8\xAD"}};
+    RunReportBudget().ResetForTesting(c.budget_ms);
+    const auto begin = std::chrono::steady_clock::now();
     const bool accepted = reporter.Report("launcher_launch_complete", params);
+    EXPECT_LE(std::chrono::steady_clock::now() - begin,
+              std::chrono::milliseconds(std::min(kReportDeadlineMs, c.budget_ms + 1)));
     EXPECT_EQ(c.accepted, accepted) << reporter.last_error();
-    if (c.error_prefix) {
-      EXPECT_EQ(0u, reporter.last_error().rfind(c.error_prefix, 0)) << reporter.last_error();
+    if (c.budget_ms == 0) {
+      EXPECT_TRUE(
+          Logged("Report dropped, the run's report time is spent: launcher_launch_complete"));
+      EXPECT_EQ(std::string::npos, ReadWholeFile(dir_ + "\\requests.jsonl").find(token));
+      continue;
+    }
+    if (c.error_part) {
+      EXPECT_NE(std::string::npos, reporter.last_error().find(c.error_part))
+          << reporter.last_error();
       EXPECT_TRUE(Logged("Report error, msg: " + reporter.last_error()));
     } else {
       EXPECT_EQ(c.last_error, reporter.last_error());

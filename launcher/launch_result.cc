@@ -1,5 +1,7 @@
 #include "launcher/launch_result.h"
 
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "base/strings/string_number_conversions.h"
@@ -101,14 +103,31 @@ std::vector<LaunchReportEvent> ChooseLaunchReportEvents(const LaunchResult& resu
 }
 
 void CompleteCrashReportIdentity() {
-  static bool completed = false;
-  if (completed || !use_crash_reporter()) return;
-  completed = true;
-  const std::string device_id = GetDeviceIdText();
-  SetCrashReportInfo(nullptr, device_id.c_str(), device_id.c_str());
+  if (!use_crash_reporter()) return;
+  // Never destroyed: the identity's thread may end after the entry.
+  static std::once_flag* once = new std::once_flag;
+  std::call_once(*once, [] {
+    try {
+      const std::string device_id = GetDeviceIdText();
+      SetCrashReportInfo(nullptr, device_id.c_str(), device_id.c_str());
+    } catch (...) {
+      // Out of memory: the crash reports go without it.
+    }
+  });
 }
 
-void ReportLaunchResult(const BaseLauncher& launcher) {
+void StartCrashReportIdentity() {
+  if (!use_crash_reporter()) return;
+  try {
+    std::thread(CompleteCrashReportIdentity).detach();
+  } catch (...) {
+    // No thread: the report completes it.
+  }
+}
+
+namespace {
+
+void SendLaunchResult(const BaseLauncher& launcher) {
   CompleteCrashReportIdentity();
   LaunchResult& result = GetLaunchResult();
   const std::string version = WideToUTF8(launcher.config().cur_path);
@@ -123,6 +142,16 @@ void ReportLaunchResult(const BaseLauncher& launcher) {
   // Delivery failures are logged by the reporter; the run goes on regardless.
   for (const LaunchReportEvent& event : ChooseLaunchReportEvents(result, app_id()))
     reporter->Report(event.event, params, event.app_id_override);
+}
+
+}  // namespace
+
+void ReportLaunchResult(const BaseLauncher& launcher) {
+  try {
+    SendLaunchResult(launcher);
+  } catch (...) {
+    // Out of memory, most likely: the report is not worth the run.
+  }
 }
 
 }  // namespace corvane

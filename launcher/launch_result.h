@@ -114,14 +114,27 @@ struct LaunchReportEvent {
 std::vector<LaunchReportEvent> ChooseLaunchReportEvents(const LaunchResult& result, int app_id);
 
 // Fills `cur_bin_update_version`, builds the parameter object and sends one or
-// two events. Blocks until the reporter is done; never fails for the caller.
+// two events. Blocks until the reporter is done (bounded); never fails or
+// throws for the caller.
 void ReportLaunchResult(const BaseLauncher& launcher);
 
-// Deriving the device identity takes tens of milliseconds, so the crash
-// reports get it once the client has been started (or, on a run that starts
-// none, at its report), not before: a crash earlier carries none. Once per
-// process; nothing when the product has no crash reporter.
+// An event of the product's own (the splash's, the start speed), held until
+// the run has nothing left to decide or wait for and sent then, before the
+// launch report, by the product reporter with |app_version|.
+struct ProductReport {
+  std::string app_version;
+  std::string event;
+  nlohmann::json params;
+};
+
+// Deriving the device identity takes tens of milliseconds (up to the WMI
+// bound), so the crash reports get it once the client has been started (or,
+// on a run that starts none, at its report), not before: a crash earlier
+// carries none. Once per process; nothing when the product has no crash
+// reporter. The Start form runs it on a thread of its own, so that no dialog
+// waits for it; a later call of the other waits for that thread's.
 void CompleteCrashReportIdentity();
+void StartCrashReportIdentity();
 
 }  // namespace corvane
 

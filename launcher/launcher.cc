@@ -6,6 +6,8 @@
 #include "base/retry_until.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/win/scoped_com_initializer.h"
+#include "data_reporter/ulmet_reporter.h"
+#include "launcher/animation/animation_config.h"
 #include "launcher/animation/startup_animation.h"
 #include "launcher/launch_error_codes.h"
 #include "launcher/launch_result.h"
@@ -80,7 +82,7 @@ int Launcher::Run() {
   if (IsEditConfigRun()) {
     ReadConfig(nullptr);
   } else if (!LoadConfig()) {
-    ReportLaunchResult(*this);
+    ReportRun();
     return kExitConfigNotRead;
   }
 
@@ -88,7 +90,7 @@ int Launcher::Run() {
   int api_exit_code = kExitOk;
   if (RunLauncherApi(&api_exit_code)) {
     LOG(INFO) << "run launcher api.";
-    ReportLaunchResult(*this);
+    ReportRun();
     return api_exit_code;
   }
 
@@ -96,7 +98,7 @@ int Launcher::Run() {
   LaunchResult& result = GetLaunchResult();
   if (!CheckCrashFlag(GetCurVersionDir())) {
     result.is_lost_file = true;
-    ReportLaunchResult(*this);
+    ReportRun();
     LOG(ERROR) << "CheckCrashFlag not pass!";
     return kExitOk;
   }
@@ -125,8 +127,24 @@ int Launcher::Run() {
 
   // Steps 10 and 11.
   LaunchCurrentOrWaitingVersion();
-  ReportLaunchResult(*this);
+  ReportRun();
   return kExitOk;
+}
+
+void Launcher::ReportRun() {
+  // The lock guards decisions and starts, not reports: a click meanwhile
+  // must start the client, however long the report host takes.
+  ReleaseInstanceLock();
+  for (const ProductReport& report : product_reports_) {
+    try {
+      ProductReporter(ProductReportIdentity(report.app_version))
+          .Report(report.event, report.params);
+    } catch (...) {
+      // Out of memory: the report is not worth the run.
+    }
+  }
+  product_reports_.clear();
+  ReportLaunchResult(*this);
 }
 
 void Launcher::LaunchCurrentOrWaitingVersion() {
@@ -196,7 +214,11 @@ bool Launcher::LaunchApp(const FilePath& version_dir, bool update_launch) {
     if (start.started()) {
       SetShellIdentity();
       StartCrashHandlerThread();
-      PlayStartupAnimation(version_dir, start.handle());
+      const AnimationOutcome splash = PlayStartupAnimation(version_dir, start.handle());
+      // Sent with the run's other reports: nothing the user waits for (the
+      // launch check, the dialog, a second click) waits for the network.
+      product_reports_.push_back(
+          {"", kAnimationResultEvent, AnimationResultParams(splash.shown, splash.error)});
     }
   } else {
     LOG(INFO) << "app is running,don't show animation.";
@@ -218,9 +240,10 @@ bool Launcher::LaunchApp(const FilePath& version_dir, bool update_launch) {
   // Only now the crash handler's thread and the device identity (WMI,
   // adapters): while the client's process starts, a second thread in the
   // launcher or a load of many modules slows that start, and the main
-  // thread, the only one, runs nothing during the wait above.
+  // thread, the only one, runs nothing during the wait above. The identity
+  // takes a thread of its own: the dialog below does not wait for it.
   StartCrashHandlerThread();
-  CompleteCrashReportIdentity();
+  StartCrashReportIdentity();
 
   // Step 14.
   if (failed && !HandleFailedLaunch(exe, start, update_launch, message)) return false;
@@ -229,7 +252,9 @@ bool Launcher::LaunchApp(const FilePath& version_dir, bool update_launch) {
   speed->SetCreateSubSuccess(!failed);
   speed->SetAppVersion(WideToUTF8(GetLaunchResult().cur_app_version));
   speed->CheckFirstStart();
-  speed->ReportStartingSpeedData();
+  nlohmann::json speed_params;
+  if (speed->ReportStartingSpeedData(&speed_params))
+    product_reports_.push_back({speed->fields().app_version, kStartSpeedEvent, speed_params});
 
   // Step 16: the process handle closes with |start|.
   return !failed;

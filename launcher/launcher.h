@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/files/file_path.h"
 #include "launcher/base_launcher.h"
 #include "launcher/client_start.h"
+#include "launcher/launch_result.h"
 #include "launcher/updater_command_line.h"
 
 namespace corvane {
@@ -55,6 +57,12 @@ class Launcher : public BaseLauncher {
 
   // One attempt at the named instance mutex.
   bool AcquireInstanceLock();
+  // The run has nothing left to decide, start or wait for: a launcher
+  // started from now on runs in full.
+  void ReleaseInstanceLock();
+  // The end of every path that looked at the configuration: releases the
+  // lock, then sends the held product reports and the launch report.
+  void ReportRun();
   // Starts the client in |version_dir|; true when it was started and not
   // found failed. |update_launch| marks the start of a freshly switched
   // version. The one place that starts the client.
@@ -134,6 +142,8 @@ class Launcher : public BaseLauncher {
                           const std::string& message);
 
   std::unique_ptr<win::ScopedHandle> instance_lock_;
+  // The splash's and the start speed's reports, held for ReportRun.
+  std::vector<ProductReport> product_reports_;
 };
 
 // "{b45ca6b9-280d-4ef4-afb8-e6355e8a13f3}-" followed by |product_short_name|.

@@ -15,10 +15,12 @@
 #include "launcher/launcher.h"
 #include "launcher/launcher_constants.h"
 #include "launcher/launcher_dir.h"
+#include "launcher/local_product_dir.h"
 #include "launcher/localized_texts.h"
 #include "launcher/signature_gate.h"
 #include "launcher/starting_speed_data.h"
 #include "utils/crash_handler.h"
+#include "utils/device_id.h"
 
 namespace {
 
@@ -82,6 +84,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // Every start from here on asks the signature gate; it decides whether it
   // is on only at the first start that gives elevated rights.
   corvane::SetLaunchAdmission(&corvane::AdmitPrivilegedStart);
+  // Named now, resolved at the identity's first computation.
+  corvane::SetDeviceIdStoreResolver(&corvane::DeviceIdStorePath);
 
   // The shell identity follows before the launcher's first window
   // (SetShellIdentity).

@@ -1,5 +1,6 @@
 // The two update steps of the run: each ends with a started client and the
-// report, whatever the updater did.
+// report, whatever the updater did; the lock goes with the report, after the
+// last start.
 
 #include <string>
 
@@ -29,16 +30,17 @@ bool Launcher::UpdateBeforeLaunch() {
       if (launched) {
         // A later crash finds the new version's reporter.
         SetCrashReporterDir(GetNewVersionDir().AsUTF8Unsafe().c_str());
-        ReportLaunchResult(*this);
-        // The updater cleans up once the new version runs.
+        // The updater cleans up once the new version runs; a start, so
+        // before the lock goes with the report.
         if (PathExists(updater)) RunSilenceUpdate(SilenceUpdateMode::kAfterLaunch, updater);
+        ReportRun();
         return true;
       }
       result.error_codes.push_back(kErrorLaunchNewVersionFailed);
       result.is_launch_success = LaunchApp(GetCurVersionDir(), false);
       RunSilenceUpdate(SilenceUpdateMode::kUpdateRollback,
                        GetCurVersionDir().Append(kUpdaterExeName));
-      ReportLaunchResult(*this);
+      ReportRun();
       return false;
     }
     LOG(ERROR) << "Version switch before launch failed!";
@@ -48,7 +50,7 @@ bool Launcher::UpdateBeforeLaunch() {
   }
   result.is_update_success = false;
   LaunchCurrentOrWaitingVersion();
-  ReportLaunchResult(*this);
+  ReportRun();
   return false;
 }
 
@@ -68,7 +70,7 @@ bool Launcher::BinUpdateBeforeLaunch() {
   }
   result.bin_update_success = updated;
   LaunchCurrentVersion();
-  ReportLaunchResult(*this);
+  ReportRun();
   return updated;
 }
 

@@ -36,6 +36,8 @@ bool Launcher::AcquireInstanceLock() {
   return true;
 }
 
+void Launcher::ReleaseInstanceLock() { instance_lock_.reset(); }
+
 void RaiseOwnPriority() { SetPriorityClass(GetCurrentProcess(), HIGH_PRIORITY_CLASS); }
 
 void SetShellIdentity() {

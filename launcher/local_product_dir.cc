@@ -5,7 +5,9 @@
 #include "base/json/json_value_find.h"
 #include "base/logging.h"
 #include "base/path_service.h"
+#include "base/strings/string_number_conversions.h"
 #include "base/strings/utf_string_conversions.h"
+#include "launcher/launcher_constants.h"
 #include "nlohmann/json.hpp"
 
 namespace corvane {
@@ -32,6 +34,10 @@ FilePath LocalProductDir(std::string_view suffix) {
 
 FilePath BinUpdateRecordPath(std::string_view suffix) {
   return LocalProductDir(suffix).Append(kBinUpdateRecordFileName);
+}
+
+FilePath DeviceIdStorePath() {
+  return LocalProductDir(NumberToString(app_id())).Append(kDeviceIdFileName);
 }
 
 bool ReadShellConfigFile(const FilePath& record_path, const std::string& default_app_version,

@@ -66,15 +66,17 @@ class StartingSpeedData {
   void SetCreateSubSuccess(bool success);
   // First launcher start since the user's hive was loaded.
   void CheckFirstStart();
-  // Measures the rest and sends the report; blocks until it returns.
-  void ReportStartingSpeedData();
+  // Measures the rest into the report's parameters, which the run sends
+  // with its other reports; false when start-speed reporting is off or the
+  // text cannot be written.
+  bool ReportStartingSpeedData(nlohmann::json* params);
 
   const StartingSpeedFields& fields() const { return fields_; }
   void SetFieldsForTesting(const StartingSpeedFields& fields) { fields_ = fields; }
 
  private:
   StartingSpeedData() = default;
-  void DoReportStartingSpeedData();
+  bool DoReportStartingSpeedData(nlohmann::json* params);
 
   StartingSpeedFields fields_;
 };

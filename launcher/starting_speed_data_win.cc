@@ -10,7 +10,6 @@
 #include "base/strings/string_number_conversions.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/win/scoped_handle.h"
-#include "data_reporter/ulmet_reporter.h"
 #include "launcher/launcher_constants.h"
 #include "launcher/starting_speed_data.h"
 #include "nlohmann/json.hpp"
@@ -114,11 +113,11 @@ void StartingSpeedData::CheckFirstStart() {
   CreateBootFlag(kBootFlagName);
 }
 
-void StartingSpeedData::ReportStartingSpeedData() {
-  if (Enabled()) DoReportStartingSpeedData();
+bool StartingSpeedData::ReportStartingSpeedData(nlohmann::json* params) {
+  return Enabled() && DoReportStartingSpeedData(params);
 }
 
-void StartingSpeedData::DoReportStartingSpeedData() {
+bool StartingSpeedData::DoReportStartingSpeedData(nlohmann::json* params) {
   const CommandLine* command_line = CommandLine::ForCurrentProcess();
   fields_.cmd_line = command_line ? WideToUTF8(command_line->GetCommandLineString()) : "";
   fields_.pid = GetCurrentProcessId();
@@ -155,11 +154,11 @@ void StartingSpeedData::DoReportStartingSpeedData() {
     text = dictionary.dump();
   } catch (const nlohmann::json::exception&) {
     LOG(ERROR) << "DoReportStartingSpeedData write json str failed!";
-    return;
+    return false;
   }
   LOG(INFO) << "starting speed data: " << text;
-  ProductReporter reporter(ProductReportIdentity(fields_.app_version));
-  reporter.Report(kStartSpeedEvent, nlohmann::json::parse(text));
+  *params = nlohmann::json::parse(text);
+  return true;
 }
 
 }  // namespace corvane

@@ -1,8 +1,13 @@
 #include "utils/device_id.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <thread>
 
+#include "base/files/file_util.h"
 #include "base/strings/string_util.h"
 #include "utils/device_id_hardware.h"
 
@@ -13,15 +18,74 @@ namespace {
 constexpr int kMaxPhysicalDrives = 16;
 constexpr char kFirstDriveWmiName[] = "\\\\.\\physicaldrive0";
 
-struct DigestCache {
+// Held for the whole computation: two first callers must not get two ids
+// (one whose slow query finished, one whose did not).
+struct IdCache {
   std::mutex lock;
-  bool valid = false;
-  MD5Digest digest{};
+  std::string id;  // empty until computed
+  DeviceIdStoreResolver store = nullptr;
 };
 
-DigestCache& Cache() {
-  static DigestCache cache;
-  return cache;
+IdCache& Cache() {
+  // Never destroyed: a thread may still ask while the process ends.
+  static IdCache* cache = new IdCache;
+  return *cache;
+}
+
+// The WMI walk's outcome, shared with its thread, which may outlive the wait.
+struct WmiWalk {
+  std::mutex lock;
+  std::condition_variable ended;
+  bool done = false;
+  DiskQuery result = DiskQuery::kUnfinished;
+  DiskData disk;
+};
+
+DiskQuery WalkWmiDiskDrives(HardwareQueries& hardware, DiskData* disk) {
+  auto walk = std::make_shared<WmiWalk>();
+  try {
+    std::thread([walk, &hardware] {
+      DiskData found;
+      DiskQuery result = DiskQuery::kNone;
+      const bool finished = hardware.VisitWmiDiskDrives([&](const WmiDiskDriveRecord& drive) {
+        if (!drive.name) return false;
+        if (!EqualsCaseInsensitiveASCII(*drive.name, kFirstDriveWmiName)) return true;
+        found.serial_number = drive.serial_number.value_or(std::string());
+        found.model = drive.model.value_or(std::string());
+        found.firmware_revision = drive.firmware_revision.value_or(std::string());
+        result = DiskQuery::kFound;
+        return false;
+      });
+      std::lock_guard<std::mutex> hold(walk->lock);
+      walk->result = finished || result == DiskQuery::kFound ? result : DiskQuery::kUnfinished;
+      walk->disk = found;
+      walk->done = true;
+      walk->ended.notify_all();
+    }).detach();
+  } catch (...) {
+    return DiskQuery::kUnfinished;
+  }
+  std::unique_lock<std::mutex> hold(walk->lock);
+  walk->ended.wait_for(hold, std::chrono::milliseconds(kWmiQueryTimeoutMs),
+                       [&] { return walk->done; });
+  if (walk->result == DiskQuery::kFound) *disk = walk->disk;
+  return walk->result;
+}
+
+bool IsDeviceIdText(const std::string& text) {
+  if (text.size() != kDeviceIdLength) return false;
+  for (char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+// The last complete id, "" when none is kept.
+std::string LoadStoredId(const FilePath& store) {
+  std::string text;
+  if (store.empty() || !ReadFileToStringWithMaxSize(store, &text, kDeviceIdLength + 2)) return "";
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return IsDeviceIdText(text) ? text : std::string();
 }
 
 // Tests swap the queries while no other thread computes.
@@ -106,66 +170,72 @@ std::string GetMacAddress() {
   return text;
 }
 
-bool GetDiskInfo(DiskData* disk) {
+DiskQuery QueryDiskInfo(DiskData* disk) {
   HardwareQueries& hardware = Hardware();
   for (int number = 0; number < kMaxPhysicalDrives; ++number) {
     DiskData found;
     if (hardware.QueryPhysicalDrive(number, &found)) {
       *disk = found;
-      return true;
+      return DiskQuery::kFound;
     }
   }
-  bool found = false;
-  hardware.VisitWmiDiskDrives([&](const WmiDiskDriveRecord& drive) {
-    if (!drive.name) return false;
-    if (!EqualsCaseInsensitiveASCII(*drive.name, kFirstDriveWmiName)) return true;
-    disk->serial_number = drive.serial_number.value_or(std::string());
-    disk->model = drive.model.value_or(std::string());
-    disk->firmware_revision = drive.firmware_revision.value_or(std::string());
-    found = true;
-    return false;
-  });
-  return found;
+  return WalkWmiDiskDrives(hardware, disk);
 }
 
-bool ComputeDeviceDigest(MD5Digest* digest) {
+bool GetDiskInfo(DiskData* disk) { return QueryDiskInfo(disk) == DiskQuery::kFound; }
+
+bool ComputeDeviceDigest(MD5Digest* digest, bool* complete) {
+  if (complete) *complete = false;
   const std::string mac = GetMacAddress();
   if (mac.empty()) return false;
   DiskData disk;
-  const bool have_disk = GetDiskInfo(&disk);
-  return MD5Sum(BuildFingerprint(mac, have_disk ? &disk : nullptr), digest);
+  const DiskQuery query = QueryDiskInfo(&disk);
+  if (!MD5Sum(BuildFingerprint(mac, query == DiskQuery::kFound ? &disk : nullptr), digest))
+    return false;
+  if (complete) *complete = query != DiskQuery::kUnfinished;
+  return true;
+}
+
+void SetDeviceIdStoreResolver(DeviceIdStoreResolver resolver) {
+  IdCache& cache = Cache();
+  std::lock_guard<std::mutex> hold(cache.lock);
+  cache.store = resolver;
 }
 
 bool GetDeviceId(char* buffer, size_t length) {
   if (!buffer || length < kDeviceIdLength) return false;
-  DigestCache& cache = Cache();
-  MD5Digest digest;
-  bool cached;
-  {
-    std::lock_guard<std::mutex> hold(cache.lock);
-    cached = cache.valid;
-    if (cached) digest = cache.digest;
-  }
-  if (!cached) {
-    // The queries are slow; two first callers may both run them and store
-    // the same value.
-    if (!ComputeDeviceDigest(&digest)) return false;
-    std::lock_guard<std::mutex> hold(cache.lock);
-    cache.digest = digest;
-    cache.valid = true;
+  IdCache& cache = Cache();
+  std::lock_guard<std::mutex> hold(cache.lock);
+  if (cache.id.empty()) {
+    MD5Digest digest;
+    bool complete = false;
+    const bool computed = ComputeDeviceDigest(&digest, &complete);
+    const FilePath store = cache.store ? cache.store() : FilePath();
+    const std::string stored = LoadStoredId(store);
+    if (computed && complete) {
+      cache.id = MD5DigestToHex(digest);
+      if (cache.id != stored && !store.empty() && CreateDirectory(store.DirName()))
+        WriteFileDurably(store, cache.id);
+    } else if (!stored.empty()) {
+      // One machine, one id: not one per speed of its services.
+      cache.id = stored;
+    } else if (computed) {
+      cache.id = MD5DigestToHex(digest);
+    } else {
+      return false;
+    }
   }
   std::memset(buffer, 0, length);
-  const std::string hex = MD5DigestToHex(digest);
-  std::memcpy(buffer, hex.data(), hex.size());
+  std::memcpy(buffer, cache.id.data(), kDeviceIdLength);
   buffer[kDeviceIdLength] = '\0';
   return true;
 }
 
 void SetHardwareQueriesForTesting(HardwareQueries* queries) {
   InjectedQueries() = queries;
-  DigestCache& cache = Cache();
+  IdCache& cache = Cache();
   std::lock_guard<std::mutex> hold(cache.lock);
-  cache.valid = false;
+  cache.id.clear();
 }
 
 }  // namespace corvane

@@ -8,16 +8,23 @@
 #include <string_view>
 #include <vector>
 
+#include "base/files/file_path.h"
 #include "base/hash/md5.h"
 
 // Device identity: the MD5 digest of a hardware fingerprint (network adapter
 // MAC, first physical disk's serial number, model and firmware revision),
-// given as 32 lowercase hexadecimal characters. Nothing is stored on disk;
-// every process derives it again and keeps it for its lifetime.
+// given as 32 lowercase hexadecimal characters. Every process derives it
+// again and keeps it for its lifetime. The last complete one is kept in a
+// file the caller names: a run whose queries cannot finish (a WMI service
+// that answers late or not at all, no adapter found) uses it, so that one
+// machine keeps one id.
 
 namespace corvane {
 
 constexpr size_t kDeviceIdLength = 32;
+// The WMI walk of the disk drives, whatever it waits on, is not waited for
+// longer.
+constexpr int64_t kWmiQueryTimeoutMs = 3000;
 
 // The first physical disk's strings, as the system reports them (untrimmed).
 struct DiskData {
@@ -27,15 +34,26 @@ struct DiskData {
 };
 
 // Writes the device id into |buffer|: false (buffer untouched) when |buffer|
-// is null, |length| is below 32 or no digest can be computed; else the first
-// |length| bytes are zeroed, the 32 characters and a terminating zero written.
-// |buffer| must hold at least max(33, length) bytes. Safe on any thread.
+// is null, |length| is below 32 or no id can be had; else the first |length|
+// bytes are zeroed, the 32 characters and a terminating zero written.
+// |buffer| must hold at least max(33, length) bytes. Safe on any thread; one
+// computation at a time, so that every caller of a process gets the same id.
+// Bounded: the slow query is given up after kWmiQueryTimeoutMs.
 bool GetDeviceId(char* buffer, size_t length);
 
+// The file that keeps the last complete id, resolved at the first
+// computation (so that naming it costs nothing at start-up). Null: none.
+using DeviceIdStoreResolver = FilePath (*)();
+void SetDeviceIdStoreResolver(DeviceIdStoreResolver resolver);
+
 // False when no MAC address can be found or the digest cannot be computed.
-bool ComputeDeviceDigest(MD5Digest* digest);
+// |complete| (optional) tells whether every query finished; the disk part is
+// missing when one did not.
+bool ComputeDeviceDigest(MD5Digest* digest, bool* complete = nullptr);
 // The adapter's address as uppercase hex without separators, "" when none.
 std::string GetMacAddress();
+enum class DiskQuery { kFound, kNone, kUnfinished };
+DiskQuery QueryDiskInfo(DiskData* disk);
 bool GetDiskInfo(DiskData* disk);
 
 // Portable pieces.

@@ -29,8 +29,10 @@ class HardwareQueries {
   // three strings.
   virtual bool QueryPhysicalDrive(int number, DiskData* disk) = 0;
   // Visits Win32_DiskDrive objects in order until |visit| returns false or
-  // the results end; nothing is visited when WMI cannot be reached.
-  virtual void VisitWmiDiskDrives(const std::function<bool(const WmiDiskDriveRecord&)>& visit) = 0;
+  // the results end; nothing is visited when WMI cannot be reached. False
+  // when the query could not run to that end (unreachable, refused, timed
+  // out). Runs on a thread of its own, which may be left behind.
+  virtual bool VisitWmiDiskDrives(const std::function<bool(const WmiDiskDriveRecord&)>& visit) = 0;
 };
 
 // The real queries (device_id_win.cc).
@@ -39,7 +41,8 @@ HardwareQueries& SystemHardwareQueries();
 // Tests only, where Wine cannot present a chosen adapter list, a randomised
 // address, NetBIOS adapters or disk descriptors: |queries| answers instead of
 // the system (null: the system again). Forgets the cached digest either way.
-// |queries| must outlive its use; no other thread may compute meanwhile.
+// |queries| must outlive its use, also by a WMI walk given up on; no other
+// thread may compute meanwhile.
 void SetHardwareQueriesForTesting(HardwareQueries* queries);
 
 }  // namespace corvane

@@ -1,12 +1,15 @@
 #include "utils/device_id.h"
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/files/file_util.h"
 #include "gtest/gtest.h"
 #include "test/support/fake_hardware_queries.h"
+#include "test/support/scoped_temp_dir.h"
 #include "utils/device_id_hardware.h"
 
 // Wine cannot present a chosen adapter list, a randomised MAC, NetBIOS
@@ -348,6 +351,52 @@ TEST_F(DeviceIdTest, ComputedOncePerProcess) {
   for (auto& thread : threads) thread.join();
   for (const auto& text : from_threads) EXPECT_EQ(first, text);
   EXPECT_EQ(1, CountCalls("adapters"));
+}
+
+FilePath g_store;
+
+// One machine, one id: a run whose disk query does not finish (WMI past its
+// bound, or failing) takes the last complete id kept; without one, the MAC
+// alone, which is not kept.
+TEST_F(DeviceIdTest, SameIdWhetherWmiAnswersFastSlowOrNot) {
+  test::ScopedTempDir dir;
+  g_store = dir.path().Append(L"product").Append(L"device_id");
+  SetDeviceIdStoreResolver([] { return g_store; });
+  const WmiDiskDriveRecord drive{"\\\\.\\PhysicalDrive0", "SER", "Model", "FW"};
+  const std::string complete = Md5Hex("001A2B3C4D5E SER Model FW");
+  const int kSlowMs = static_cast<int>(kWmiQueryTimeoutMs) + 1500;
+  const struct {
+    const char* name;
+    int delay_ms;
+    bool wmi_ok;
+    std::string id;
+    bool kept;
+  } kCases[] = {
+      {"failing, nothing kept yet", 0, false, Md5Hex("001A2B3C4D5E"), false},
+      {"fast", 0, true, complete, true},
+      {"slow past the bound", kSlowMs, true, complete, true},
+      {"failing", 0, false, complete, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    info_ = test::FakeHardwareQueries();
+    info_.adapters = {MakeAdapter("{A}", true, kGlobalMac)};
+    info_.wmi_drives = {drive};
+    info_.wmi_ok = c.wmi_ok;
+    info_.wmi_delay_ms = c.delay_ms;
+    SetHardwareQueriesForTesting(&info_);
+    const auto begin = std::chrono::steady_clock::now();
+    char buffer[33] = {};
+    ASSERT_TRUE(GetDeviceId(buffer, 32));
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(kSlowMs));
+    EXPECT_EQ(c.id, std::string(buffer));
+    std::string kept;
+    EXPECT_EQ(c.kept, ReadFileToString(g_store, &kept));
+    EXPECT_EQ(c.kept ? complete : "", kept);
+    // The walk given up on still holds the fake.
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.delay_ms));
+  }
+  SetDeviceIdStoreResolver(nullptr);
 }
 
 // The real queries, with whatever Wine answers: either no id at all, or the

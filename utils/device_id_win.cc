@@ -20,8 +20,6 @@ namespace corvane {
 
 namespace {
 
-constexpr DWORD kWmiQueryTimeoutMs = 3000;
-
 constexpr ULONG kIncludeGateways = 0x0080;           // GAA_FLAG_INCLUDE_GATEWAYS
 constexpr DWORD kNdisQueryGlobalStats = 0x00170002;  // IOCTL_NDIS_QUERY_GLOBAL_STATS
 constexpr DWORD kPermanentAddressOid = 0x01010101;   // OID_802_3_PERMANENT_ADDRESS
@@ -228,30 +226,30 @@ class WinHardwareQueries : public HardwareQueries {
     return true;
   }
 
-  void VisitWmiDiskDrives(const std::function<bool(const WmiDiskDriveRecord&)>& visit) override {
+  bool VisitWmiDiskDrives(const std::function<bool(const WmiDiskDriveRecord&)>& visit) override {
     ScopedComInitializer com;
-    if (!com.initialized()) return;
+    if (!com.initialized()) return false;
     // Every COM object below is released before the initializer ends.
     ScopedComPtr<IWbemLocator> locator;
     if (FAILED(CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
                                 locator.ReceiveVoid()))) {
-      return;
+      return false;
     }
     ScopedBstr name_space(L"ROOT\\CIMV2");
     ScopedComPtr<IWbemServices> services;
-    // A hung WMI service must not hold the launch: the connection waits no
-    // longer than the service allows with this flag, the enumeration no
-    // longer than kWmiQueryTimeoutMs in all.
-    const DWORD deadline = GetTickCount() + kWmiQueryTimeoutMs;
+    // The caller waits no longer than kWmiQueryTimeoutMs; within that the
+    // walk ends by itself where it can: the connection waits no longer than
+    // the service allows with this flag, the enumeration up to the bound.
+    const DWORD deadline = GetTickCount() + static_cast<DWORD>(kWmiQueryTimeoutMs);
     if (FAILED(locator->ConnectServer(name_space.Get(), nullptr, nullptr, nullptr,
                                       WBEM_FLAG_CONNECT_USE_MAX_WAIT, nullptr, nullptr,
                                       services.Receive()))) {
-      return;
+      return false;
     }
     if (FAILED(CoSetProxyBlanket(services.Get(), RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr,
                                  RPC_C_AUTHN_LEVEL_CALL, RPC_C_IMP_LEVEL_IMPERSONATE, nullptr,
                                  EOAC_NONE))) {
-      return;
+      return false;
     }
     ScopedBstr language(L"WQL");
     ScopedBstr query(L"SELECT * FROM Win32_DiskDrive");
@@ -259,16 +257,16 @@ class WinHardwareQueries : public HardwareQueries {
     if (FAILED(services->ExecQuery(language.Get(), query.Get(),
                                    WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY, nullptr,
                                    results.Receive()))) {
-      return;
+      return false;
     }
     for (;;) {
       ScopedComPtr<IWbemClassObject> object;
       ULONG returned = 0;
-      const DWORD now = GetTickCount();
-      const LONG left = static_cast<LONG>(deadline - now);
-      if (left <= 0) return;
-      results->Next(left, 1, object.Receive(), &returned);
-      if (returned == 0 || !object.Get()) return;
+      const LONG left = static_cast<LONG>(deadline - GetTickCount());
+      if (left <= 0) return false;
+      const HRESULT hr = results->Next(left, 1, object.Receive(), &returned);
+      // WBEM_S_FALSE with nothing: the results ended.
+      if (returned == 0 || !object.Get()) return hr == WBEM_S_FALSE;
       WmiDiskDriveRecord record;
       record.name = ReadStringProperty(object.Get(), L"Name");
       if (record.name) {
@@ -276,7 +274,7 @@ class WinHardwareQueries : public HardwareQueries {
         record.model = ReadStringProperty(object.Get(), L"Model");
         record.firmware_revision = ReadStringProperty(object.Get(), L"FirmwareRevision");
       }
-      if (!visit(record)) return;
+      if (!visit(record)) return true;
     }
   }
 };
@@ -284,8 +282,9 @@ class WinHardwareQueries : public HardwareQueries {
 }  // namespace
 
 HardwareQueries& SystemHardwareQueries() {
-  static WinHardwareQueries queries;
-  return queries;
+  // Never destroyed: a WMI walk given up on may still use it at exit.
+  static WinHardwareQueries* queries = new WinHardwareQueries;
+  return *queries;
 }
 
 }  // namespace corvane

@@ -53,7 +53,8 @@ class Animation {
   bool CreateAnimationWindow();
   // Until the window is gone.
   void RunMessageLoop();
-  // Stops the watcher if it still runs, reports, releases everything.
+  // Stops the watcher if it still runs, releases everything. The report is
+  // the caller's (AnimationResultParams of shown() and error()).
   void Finish();
 
   HWND window() const { return window_; }

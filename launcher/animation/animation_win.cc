@@ -16,7 +16,6 @@ using std::min;
 #include "base/logging.h"
 #include "base/process/process.h"
 #include "base/time.h"
-#include "data_reporter/ulmet_reporter.h"
 #include "launcher/animation/startup_animation.h"
 #include "launcher/launcher_constants.h"
 #include "webp/decode.h"
@@ -53,8 +52,8 @@ int64_t Ticks() {
 
 }  // namespace
 
-// Nothing here is slow: the reporter, and with it the device identity, comes
-// with the report, after the splash.
+// Nothing here is slow: the splash's report, and with it the device identity,
+// goes out with the run's other reports.
 Animation::Animation() = default;
 
 Animation::~Animation() { Finish(); }
@@ -585,8 +584,6 @@ void Animation::Finish() {
     MSG quit;
     PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
   }
-  ProductReporter(ProductReportIdentity(""))
-      .Report(kAnimationResultEvent, AnimationResultParams(shown_, error_));
   ReleasePicture();
   ReleaseFrames();
   ShutdownGdiplus();
@@ -595,7 +592,7 @@ void Animation::Finish() {
   event_.Close();
 }
 
-void PlayStartupAnimation(const FilePath& version_dir, HANDLE client_process) {
+AnimationOutcome PlayStartupAnimation(const FilePath& version_dir, HANDLE client_process) {
   Animation animation;
   animation.WatchClient(client_process);
   try {
@@ -608,6 +605,7 @@ void PlayStartupAnimation(const FilePath& version_dir, HANDLE client_process) {
     LOG(ERROR) << "start-up animation out of memory";
   }
   animation.Finish();
+  return {animation.shown(), animation.error()};
 }
 
 }  // namespace corvane

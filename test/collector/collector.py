@@ -7,6 +7,8 @@ answers as the test asks. Standard library only.
 State directory layout:
   port             the port listened on (written once listening)
   legacy_port      a second port that speaks only TLS 1.0/1.1 (when possible)
+  misbehave_port   a third port answering as misbehave.json says (its mode
+                   "silent_accept": no TLS handshake at all)
   pid              this process
   requests.jsonl   one JSON line per request
   bodies/<seq>.body  the exact body bytes of request <seq>
@@ -20,8 +22,11 @@ Each record: seq, time_ms, method, path, headers, body (UTF-8 text, bad
 bytes replaced), body_file, mode, answer_source, tls_version.
 
 Answer settings (rule, control file, or a request path /mode/<mode>/...):
-  mode      "e0" (default), "e1", "no_e", "slow", "close"
-  delay_ms  wait before answering in mode "slow" (default 7000)
+  mode      "e0" (default), "e1", "no_e", "slow", "close", "silent" (no
+            answer, the connection held), "trickle" (the answer one byte
+            per delay_ms), "huge" (50 MB, "e":1 last)
+  delay_ms  wait before answering in mode "slow" (default 7000), between
+            bytes in mode "trickle" (default 1000)
   body      answer text used instead of the mode's text
   status    HTTP status (default 200)
 """
@@ -66,7 +71,10 @@ class Collector:
         except (OSError, ValueError):
             return None
 
-    def choose(self, path, body):
+    def choose(self, path, body, misbehave=False):
+        if misbehave:
+            answer = self.read_json(os.path.join(self.state_dir, "misbehave.json"))
+            return answer or {"mode": "e0"}, "misbehave"
         parts = path.split("/")
         if len(parts) > 2 and parts[1] == "mode":
             return {"mode": parts[2]}, "path"
@@ -136,7 +144,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def handle_any(self):
         collector = self.server.collector
         body = self.read_body()
-        answer, source = collector.choose(self.path, body)
+        answer, source = collector.choose(self.path, body, self.server.misbehave)
         mode = str(answer.get("mode", "e0"))
         headers = {}
         for name, value in self.headers.items():
@@ -155,12 +163,25 @@ class Handler(http.server.BaseHTTPRequestHandler):
             except OSError:
                 pass
             return
+        if mode == "silent":
+            self.close_connection = True
+            time.sleep(120)
+            return
         if mode == "slow":
             time.sleep(int(answer.get("delay_ms", DEFAULT_SLOW_MS)) / 1000.0)
         text = answer.get("body")
         if not isinstance(text, str):
             text = ANSWERS.get(mode, ANSWERS["e0"])
+        if mode == "huge":
+            text = '{"pad":"' + "x" * (50 * 1024 * 1024) + '","e":1}'
         data = text.encode("utf-8")
+        if mode == "trickle":
+            answer_bytes = (b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(data)) + data
+            self.close_connection = True
+            for i in range(len(answer_bytes)):  # until the peer goes (OSError)
+                self.wfile.write(answer_bytes[i:i + 1])
+                time.sleep(int(answer.get("delay_ms", 1000)) / 1000.0)
+            return
         self.send_response(int(answer.get("status", 200)))
         self.send_header("Content-Type", "application/json")
         self.send_header("Content-Length", str(len(data)))
@@ -181,8 +202,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
 class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = True
+    misbehave = False
 
     def finish_request(self, request, client_address):
+        if self.misbehave:
+            answer, _ = self.collector.choose("", b"", True)
+            if answer.get("mode") == "silent_accept":
+                time.sleep(120)
+                return
         # The handshake runs in the connection's thread, so a silent client
         # cannot hold up the others.
         try:
@@ -222,6 +249,15 @@ def start_legacy_listener(args, collector):
     threading.Thread(target=legacy.serve_forever, daemon=True).start()
 
 
+def start_misbehave_listener(args, context, collector):
+    server = Server(("127.0.0.1", args.misbehave_port), Handler)
+    server.ssl_context = context
+    server.collector = collector
+    server.misbehave = True
+    write_port_file(args.dir, "misbehave_port", server.server_address[1])
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+
+
 def write_port_file(state_dir, name, port):
     with open(os.path.join(state_dir, name + ".tmp"), "w") as f:
         f.write("%d\n" % port)
@@ -235,6 +271,7 @@ def main():
     parser.add_argument("--cert", required=True)
     parser.add_argument("--key", required=True)
     parser.add_argument("--legacy-port", type=int, default=0)
+    parser.add_argument("--misbehave-port", type=int, default=0)
     args = parser.parse_args()
 
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -249,6 +286,7 @@ def main():
         f.write("%d\n" % os.getpid())
     server.collector.log("listening on 127.0.0.1:%d" % port)
     start_legacy_listener(args, server.collector)
+    start_misbehave_listener(args, context, server.collector)
     # Written last: collector.sh takes it as the sign that all is listening.
     write_port_file(args.dir, "port", port)
     try:

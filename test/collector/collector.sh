@@ -7,7 +7,8 @@
 # start makes a CA and a server certificate for 127.0.0.1 for this run, adds
 # the CA to the Wine prefix's machine ROOT store (collector_root_cert.exe),
 # starts collector.py and prints export lines: CORVANE_COLLECTOR_HOST,
-# CORVANE_COLLECTOR_PORT, CORVANE_COLLECTOR_DIR (Unix path),
+# CORVANE_COLLECTOR_PORT, CORVANE_COLLECTOR_MISBEHAVE_PORT (the collector's
+# port + 1000), CORVANE_COLLECTOR_DIR (Unix path),
 # CORVANE_COLLECTOR_WINDIR (the same directory for Windows programs),
 # CORVANE_COLLECTOR_PID, and CORVANE_COLLECTOR_LEGACY_TLS_PORT (a listener
 # speaking only TLS 1.0/1.1, when OpenSSL allows one). Diagnostics go to stderr; stdout is only the exports.
@@ -99,7 +100,11 @@ start() {
   dir=$(cd "$dir" && pwd -P)
   make_certificates "$dir"
 
+  # Fixed relative to the port: a launcher built for one finds the other.
+  local misbehave_port=0
+  [ "$port" != 0 ] && misbehave_port=$((port + 1000))
   setsid python3 "$here/collector.py" --port "$port" --dir "$dir" \
+    --misbehave-port "$misbehave_port" \
     --cert "$dir/chain.pem" --key "$dir/server.key" \
     > "$dir/collector.out" 2>&1 < /dev/null &
   local pid=$!
@@ -131,6 +136,7 @@ start() {
   echo "export CORVANE_COLLECTOR_DIR='$dir'"
   echo "export CORVANE_COLLECTOR_WINDIR='$(win_path "$dir")'"
   echo "export CORVANE_COLLECTOR_PID=$pid"
+  echo "export CORVANE_COLLECTOR_MISBEHAVE_PORT=$(cat "$dir/misbehave_port")"
   if [ -f "$dir/legacy_port" ]; then
     echo "export CORVANE_COLLECTOR_LEGACY_TLS_PORT=$(cat "$dir/legacy_port")"
   fi

@@ -3,6 +3,7 @@
 // checks the exit code, what the client was started with, and the exact
 // report bodies the collector received.
 
+#include <cstdlib>
 #include <memory>
 
 #include "base/win/scoped_handle.h"
@@ -422,6 +423,50 @@ TEST_F(LauncherScenarioTest, TwentyLaunchersAtOnceStartOneClient) {
   // Nothing is left held: the next launcher runs.
   const ProgramRun run = RunLauncher(L"", DialogAction::kFail);
   EXPECT_EQ(0u, run.exit_code);
+}
+
+// Report hosts that hold or flood the reports: each launcher ends within 30 s
+// with 0, and one started 4 s after the first, its client gone by then,
+// starts its own while the first still reports.
+TEST_F(LauncherScenarioTest, MisbehavingReportHostHoldsNoLaunch) {
+  const char* port = std::getenv("CORVANE_COLLECTOR_MISBEHAVE_PORT");
+  ASSERT_EQ(std::to_string(CORVANE_SCENARIO_COLLECTOR_PORT + 1000), port ? port : "");
+  ASSERT_TRUE(CopyFile(FromBuildPath(CORVANE_MISBEHAVING_HOST_LAUNCHER), LauncherPath()));
+  WriteConfig({{"cur_path", version_}});
+  const FilePath mode_file = collector_dir_.Append(L"misbehave.json");
+  // Silent in the TLS handshake or after the request, one byte a second, 50 MB.
+  for (const char* mode : {"silent_accept", "silent", "trickle", "huge"}) {
+    SCOPED_TRACE(mode);
+    ASSERT_TRUE(WriteFile(mode_file, nlohmann::json({{"mode", mode}}).dump()));
+    const FilePath client = InstallChild(CurDir(), kClientExe, {{"delay_ms", 3200}});
+    win::ScopedHandle launchers[2];
+    for (win::ScopedHandle& launcher : launchers) {
+      if (&launcher != launchers) Sleep(4000);
+      std::wstring command = L"\"" + LauncherPath().value() + L"\"";
+      STARTUPINFOW startup = {};
+      startup.cb = sizeof(startup);
+      PROCESS_INFORMATION info = {};
+      ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                 root_.value().c_str(), &startup, &info));
+      CloseHandle(info.hThread);
+      launcher.Set(info.hProcess);
+    }
+    for (win::ScopedHandle& launcher : launchers) {
+      ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(launcher.Get(), 60000));
+      DWORD code = 1;
+      GetExitCodeProcess(launcher.Get(), &code);
+      EXPECT_EQ(0u, code);
+      FILETIME t[4];  // created, exited: 100 ns units
+      GetProcessTimes(launcher.Get(), &t[0], &t[1], &t[2], &t[3]);
+      const auto at = [&t](int i) {
+        return uint64_t{t[i].dwHighDateTime} << 32 | t[i].dwLowDateTime;
+      };
+      EXPECT_LE(at(1) - at(0), 30 * 10000000ull);
+    }
+    EXPECT_EQ(2u, test::ReadChildRecords(client).size());
+    ASSERT_TRUE(DeleteFile(client.ReplaceExtension(L".record.jsonl"), false));
+  }
+  DeleteFile(mode_file, false);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "test/support/fake_hardware_queries.h"
 
+#include <chrono>
+#include <thread>
+
 namespace corvane {
 namespace test {
 
@@ -50,14 +53,16 @@ bool FakeHardwareQueries::QueryPhysicalDrive(int number, DiskData* disk) {
   return true;
 }
 
-void FakeHardwareQueries::VisitWmiDiskDrives(
+bool FakeHardwareQueries::VisitWmiDiskDrives(
     const std::function<bool(const WmiDiskDriveRecord&)>& visit) {
   calls.push_back("wmi");
-  if (!wmi_ok) return;
+  if (wmi_delay_ms) std::this_thread::sleep_for(std::chrono::milliseconds(wmi_delay_ms));
+  if (!wmi_ok) return false;
   for (size_t i = 0; i < wmi_drives.size(); ++i) {
     calls.push_back("wmi_object:" + std::to_string(i));
-    if (!visit(wmi_drives[i])) return;
+    if (!visit(wmi_drives[i])) return true;
   }
+  return true;
 }
 
 const FakeHardwareQueries::NetbiosAdapter* FakeHardwareQueries::FindNetbios(uint8_t lana) const {

@@ -37,7 +37,7 @@ class FakeHardwareQueries : public HardwareQueries {
   bool ResetNetbiosAdapter(uint8_t lana) override;
   bool QueryNetbiosAddress(uint8_t lana, std::vector<uint8_t>* address) override;
   bool QueryPhysicalDrive(int number, DiskData* disk) override;
-  void VisitWmiDiskDrives(const std::function<bool(const WmiDiskDriveRecord&)>& visit) override;
+  bool VisitWmiDiskDrives(const std::function<bool(const WmiDiskDriveRecord&)>& visit) override;
 
   // The answers.
   bool adapters_ok = true;
@@ -47,6 +47,7 @@ class FakeHardwareQueries : public HardwareQueries {
   // Indexed by drive number; an absent entry gives no descriptor.
   std::vector<std::optional<DiskData>> drives;
   bool wmi_ok = true;
+  int wmi_delay_ms = 0;  // before answering
   std::vector<WmiDiskDriveRecord> wmi_drives;
 
   // Every query asked, in order: "adapters", "permanent:<name>",
