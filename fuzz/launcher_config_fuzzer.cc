@@ -30,7 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!ParseJson(text, JSON_PARSE_EXTENDED_TRAILING_COMMAS, &root, &error)) return 0;
   LauncherConfig config;
   if (!ApplyLauncherConfigJson(root, L"app", &config)) return 0;
-  FUZZ_CHECK(HasInstallTreePaths(config));
+  // Stored paths are already in the form the rule gives them.
+  LauncherConfig normalized = config;
+  FUZZ_CHECK(NormalizeInstallTreePaths(&normalized) && SameRecord(normalized, config));
 
   std::string stored;
   FUZZ_CHECK(SerializeLauncherConfig(config, &stored));

@@ -42,9 +42,16 @@ void BaseLauncher::ParseSwitchesFrom(const CommandLine* command_line) {
 }
 
 bool BaseLauncher::LoadConfig() {
-  int error_code = 0;
   std::string error_message;
-  const bool read = ReadLauncherConfig(&config_, &error_code, &error_message);
+  if (ReadConfig(&error_message)) return true;
+  ShowErrorDialog(UTF8ToWide(error_message), GetCurVersionDir());
+  return false;
+}
+
+bool BaseLauncher::ReadConfig(std::string* error_message) {
+  int error_code = 0;
+  const bool read = ReadLauncherConfig(&config_, &error_code, error_message);
+  config_read_ = read;
   LaunchResult& result = GetLaunchResult();
   result.is_init_success = read;
   result.cur_app_version = config_.cur_path;
@@ -54,10 +61,7 @@ bool BaseLauncher::LoadConfig() {
   result.need_update = config_.need_update;
   // A crash from here on finds the reporter of the configured version.
   if (!config_.mid_path.empty()) SetCrashReporterDir(GetCurVersionDir().AsUTF8Unsafe().c_str());
-  if (!read) {
-    result.error_codes.push_back(error_code);
-    ShowErrorDialog(UTF8ToWide(error_message), GetCurVersionDir());
-  }
+  if (!read) result.error_codes.push_back(error_code);
   return read;
 }
 

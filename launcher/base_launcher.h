@@ -43,12 +43,18 @@ class BaseLauncher {
   // false and the record untouched.
   void ParseSwitchesFrom(const CommandLine* command_line);
 
+  // LoadConfig() without the dialog: reads the configuration, copies it into
+  // the launch result and records the error code on failure.
+  bool ReadConfig(std::string* error_message);
+
   // The version directory below |launcher_dir| for |mid| and |version|; an
   // empty component is skipped.
   static FilePath VersionDir(const FilePath& launcher_dir, const std::wstring& mid,
                              const std::wstring& version);
 
   LauncherConfig config_;
+  // The configuration file was read and passed its rules.
+  bool config_read_ = false;
   bool cmd_auto_run = false;
   bool cmd_custom_launch = false;
   bool update_relaunch_ = false;

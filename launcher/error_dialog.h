@@ -73,7 +73,9 @@ ButtonRect WidenDialogButton(int id, const ButtonRect& rect);
 int ShowHookedMessageBox(const ErrorDialogContent& content, const ErrorDialogTexts& texts,
                          bool has_download_page, bool* closed_by_close_command);
 
-// Opens the product's download page with the shell.
+// Opens the product's download page with the shell; when the launcher runs
+// elevated, through the shell of the user's desktop (with the desktop's
+// rights), or not at all (a WARNING line) when there is none to ask.
 void OpenDownloadPage(const std::string& url);
 
 // The one argument the repair tool is started with.

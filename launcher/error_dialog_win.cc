@@ -1,14 +1,22 @@
 #include "launcher/error_dialog.h"
 
 #include <windows.h>
+#include <exdisp.h>
 #include <shellapi.h>
+#include <shldisp.h>
+#include <shlguid.h>
+#include <shlobj.h>
+#include <wrl/client.h>
 
+#include <memory>
 #include <string>
 
 #include "base/command_line.h"
 #include "base/logging.h"
 #include "base/process/launch.h"
 #include "base/process/process.h"
+#include "base/strings/utf_string_conversions.h"
+#include "base/win/scoped_com_initializer.h"
 #include "base/win/scoped_handle.h"
 #include "launcher/launcher.h"
 
@@ -164,8 +172,72 @@ int ShowHookedMessageBox(const ErrorDialogContent& content, const ErrorDialogTex
   return result;
 }
 
+namespace {
+
+using Microsoft::WRL::ComPtr;
+
+// Has the shell of the user's desktop (its explorer, out of process) open
+// |url|, so that the handler it picks runs with the desktop's rights.
+bool OpenWithDesktopShell(const std::wstring& url) {
+  const win::ScopedComInitializer com;
+  ComPtr<IShellWindows> windows;
+  if (FAILED(CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER,
+                              IID_PPV_ARGS(&windows)))) {
+    return false;
+  }
+  VARIANT location = {};
+  V_VT(&location) = VT_I4;
+  V_I4(&location) = CSIDL_DESKTOP;
+  VARIANT empty = {};
+  long window = 0;
+  ComPtr<IDispatch> desktop;
+  if (windows->FindWindowSW(&location, &empty, SWC_DESKTOP, &window, SWFO_NEEDDISPATCH, &desktop) !=
+      S_OK) {
+    return false;
+  }
+  ComPtr<IServiceProvider> services;
+  ComPtr<IShellBrowser> browser;
+  ComPtr<IShellView> view;
+  ComPtr<IDispatch> background;
+  ComPtr<IShellFolderViewDual> folder_view;
+  ComPtr<IDispatch> application;
+  ComPtr<IShellDispatch2> shell;
+  if (FAILED(desktop.As(&services)) ||
+      FAILED(services->QueryService(SID_STopLevelBrowser, IID_PPV_ARGS(&browser))) ||
+      FAILED(browser->QueryActiveShellView(&view)) ||
+      FAILED(view->GetItemObject(SVGIO_BACKGROUND, IID_PPV_ARGS(&background))) ||
+      FAILED(background.As(&folder_view)) || FAILED(folder_view->get_Application(&application)) ||
+      FAILED(application.As(&shell))) {
+    return false;
+  }
+  const std::unique_ptr<OLECHAR, decltype(&SysFreeString)> file(SysAllocString(url.c_str()),
+                                                                &SysFreeString);
+  const std::unique_ptr<OLECHAR, decltype(&SysFreeString)> verb(SysAllocString(L"open"),
+                                                                &SysFreeString);
+  if (!file || !verb) return false;
+  VARIANT operation = {};
+  V_VT(&operation) = VT_BSTR;
+  V_BSTR(&operation) = verb.get();
+  VARIANT show = {};
+  V_VT(&show) = VT_I4;
+  V_I4(&show) = SW_SHOWNORMAL;
+  // The explorer may bring the page's window to the front.
+  CoAllowSetForegroundWindow(shell.Get(), nullptr);
+  return SUCCEEDED(shell->ShellExecute(file.get(), empty, empty, operation, show));
+}
+
+}  // namespace
+
 void OpenDownloadPage(const std::string& url) {
-  ShellExecuteA(nullptr, "open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  if (!IsCurrentProcessElevated()) {
+    ShellExecuteA(nullptr, "open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    return;
+  }
+  // Elevated, this process's shell would take the http handler from the
+  // user's own classes, which any program of the user can set, and run it
+  // elevated.
+  if (!OpenWithDesktopShell(UTF8ToWide(url)))
+    LOG(WARNING) << "download page not opened: no desktop shell to open it without elevation";
 }
 
 bool StartRepairTool(const FilePath& tool) {

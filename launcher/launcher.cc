@@ -74,9 +74,13 @@ int Launcher::Run() {
     return kExitInstanceLockHeld;
   }
 
-  // Steps 2 and 3: switches and configuration.
+  // Steps 2 and 3: switches and configuration. edit_config writes the record
+  // from its switches, so it goes on to mend a configuration that cannot be
+  // read; its caller is a program, so no dialog waits for a user then.
   ParseSwitches();
-  if (!LoadConfig()) {
+  if (IsEditConfigRun()) {
+    ReadConfig(nullptr);
+  } else if (!LoadConfig()) {
     ReportRun();
     return kExitConfigNotRead;
   }

@@ -130,6 +130,8 @@ class Launcher : public BaseLauncher {
   // EditConfig's relaunch of this launcher with --elevated_relaunch, waited
   // for; true when it exited with 0.
   bool RelaunchElevated();
+  // The command line asks for edit_config.
+  bool IsEditConfigRun() const;
 
   // LaunchApp step 1: the executable in |version_dir|, and whether the
   // launch counts as custom.

@@ -36,6 +36,12 @@ constexpr wchar_t kDisplayVersionValue[] = L"DisplayVersion";
 
 }  // namespace
 
+bool Launcher::IsEditConfigRun() const {
+  const CommandLine* command_line = CommandLine::ForCurrentProcess();
+  return command_line &&
+         command_line->GetSwitchValueASCII(kLauncherApiSwitch) == kEditConfigCommand;
+}
+
 bool Launcher::RunLauncherApi(int* exit_code) {
   const CommandLine* command_line = CommandLine::ForCurrentProcess();
   if (!command_line || !command_line->HasSwitch(kLauncherApiSwitch)) return false;
@@ -71,21 +77,26 @@ bool Launcher::EditConfig() {
     result.error_codes.push_back(kErrorNoCommandLine);
     return false;
   }
-  if (config_.need_update && !command_line->HasSwitch(kForceEditSwitch)) {
+  if (config_read_ && config_.need_update && !command_line->HasSwitch(kForceEditSwitch)) {
     result.error_codes.push_back(kErrorApiNeedUpdateNoForceEdit);
     return false;
   }
 
+  // A configuration that could not be read gives nothing to fall back on but
+  // the product's name: the current version must be given then.
   LauncherConfig edited = LauncherConfigFromSwitches(*command_line);
-  if (edited.app_name.empty()) edited.app_name = config_.app_name;
-  if (edited.cur_path.empty()) edited.cur_path = config_.cur_path;
+  if (edited.app_name.empty())
+    edited.app_name = config_read_ ? config_.app_name : product_short_name();
+  if (edited.cur_path.empty() && config_read_) edited.cur_path = config_.cur_path;
   // Checked before anything is written or elevated: these values become the
-  // paths the service starts from.
-  if (!HasInstallTreePaths(edited)) {
+  // paths the service starts from. The file gets them as given; the rest of
+  // the edit uses what Windows resolves them to.
+  LauncherConfig resolved = edited;
+  if (!NormalizeInstallTreePaths(&resolved) || resolved.cur_path.empty()) {
     const std::string text = WideToUTF8(error_msg_str_config_invalid());
     result.error_codes.push_back(kErrorConfigSchema);
     result.AppendNote(text);
-    LOG(ERROR) << "edit config refused: a path leaves the install tree. " << text;
+    LOG(ERROR) << "edit config refused: a path leaves the install tree or no cur_path. " << text;
     return false;
   }
 
@@ -103,7 +114,7 @@ bool Launcher::EditConfig() {
     return false;
   }
 
-  if (!UpdateUninstallValue(product_display_name(), kDisplayVersionValue, edited.cur_path, 0,
+  if (!UpdateUninstallValue(product_display_name(), kDisplayVersionValue, resolved.cur_path, 0,
                             uninstaller_reg_root())) {
     result.AppendNote("[update reg version failed]");
     result.error_codes.push_back(kErrorUpdateDisplayVersionFailed);
@@ -111,8 +122,8 @@ bool Launcher::EditConfig() {
   }
 
   if (elevated_update()) {
-    const FilePath service =
-        VersionDir(LauncherDir(), edited.mid_path, edited.cur_path).Append(kElevationServiceExe);
+    const FilePath service = VersionDir(LauncherDir(), resolved.mid_path, resolved.cur_path)
+                                 .Append(kElevationServiceExe);
     if (PathExists(service)) {
       CommandLine install(service);
       install.AppendArg("--install");

@@ -83,38 +83,39 @@ bool ApplyLauncherConfigJson(const nlohmann::json& root, const std::wstring& def
 
   // Path members are joined to the launcher's directory and started from,
   // the repairer's folder among them: one that leaves the install tree is
-  // not stored at all.
-  const auto contained = [](const std::string* value, InstallTreePathKind kind) {
-    return !value || IsInstallTreePath(UTF8ToWide(*value), kind);
+  // not stored at all; the others are stored as Windows resolves them.
+  using Kind = InstallTreePathKind;
+  const auto normalize = [](const std::string* value, Kind kind, std::wstring* out) {
+    return !value || NormalizeInstallTreePath(UTF8ToWide(*value), kind, out);
   };
-  if (!contained(app_name, InstallTreePathKind::kName) ||
-      !contained(cur_path, InstallTreePathKind::kName) ||
-      !contained(new_path, InstallTreePathKind::kName) ||
-      !contained(mid_path, InstallTreePathKind::kRelativePath) ||
-      !contained(new_mid_path, InstallTreePathKind::kRelativePath)) {
+  std::wstring app_name_value, cur_path_value, mid_path_value, new_path_value, new_mid_path_value;
+  if (!normalize(app_name, Kind::kName, &app_name_value) ||
+      !normalize(cur_path, Kind::kName, &cur_path_value) ||
+      !normalize(new_path, Kind::kName, &new_path_value) ||
+      !normalize(mid_path, Kind::kRelativePath, &mid_path_value) ||
+      !normalize(new_mid_path, Kind::kRelativePath, &new_mid_path_value)) {
     return false;
   }
 
-  std::wstring chosen_app_name =
-      (app_name && !app_name->empty()) ? UTF8ToWide(*app_name) : default_app_name;
+  std::wstring chosen_app_name = !app_name_value.empty() ? app_name_value : default_app_name;
   if (chosen_app_name.empty()) return false;
   config->app_name = std::move(chosen_app_name);
 
-  if (!cur_path || cur_path->empty()) return false;
-  config->cur_path = UTF8ToWide(*cur_path);
+  if (cur_path_value.empty()) return false;
+  config->cur_path = std::move(cur_path_value);
 
-  if (mid_path) config->mid_path = UTF8ToWide(*mid_path);
+  if (mid_path) config->mid_path = std::move(mid_path_value);
 
   if (need_update) config->need_update = *need_update;
 
   if (config->need_update) {
-    if (!new_path || new_path->empty()) return false;
-    config->new_path = UTF8ToWide(*new_path);
+    if (new_path_value.empty()) return false;
+    config->new_path = std::move(new_path_value);
   } else if (new_path) {
-    config->new_path = UTF8ToWide(*new_path);
+    config->new_path = std::move(new_path_value);
   }
 
-  if (new_mid_path) config->new_mid_path = UTF8ToWide(*new_mid_path);
+  if (new_mid_path) config->new_mid_path = std::move(new_mid_path_value);
 
   if (need_bin_update && bin_update_file) {
     config->need_bin_update = *need_bin_update;
@@ -161,20 +162,24 @@ bool WriteLauncherConfigFile(const FilePath& path, const LauncherConfig& config,
     return RetryUntil(step, kLauncherConfigWriteAttempts, kLauncherConfigRetryDelayMs);
   };
 
+  // A missing file has nothing to back up: the write then makes it, so that
+  // edit_config can repair an install that lost its configuration.
+  const bool existed = PathExists(path);
   bool result = false;
   if (!retry([&] { return WriteFileDurably(new_file, text); })) {
     SetError(kErrorConfigWriteFailed, kWriteFailedMessage, error_code, error_message);
-  } else if (!retry([&] { return CopyFileDurably(path, backup_file); })) {
+  } else if (existed && !retry([&] { return CopyFileDurably(path, backup_file); })) {
     SetError(kErrorConfigReplaceFailed, kBackupFailedMessage, error_code, error_message);
   } else if (retry([&] { return ReplaceFileDurably(new_file, path); })) {
     result = true;
   } else {
     SetError(kErrorConfigReplaceFailed, kUpdateFailedMessage, error_code, error_message);
     // Put the old text back; the caller learns only the failed update.
-    retry([&] { return ReplaceFileDurably(backup_file, path); });
+    if (existed) retry([&] { return ReplaceFileDurably(backup_file, path); });
   }
 
-  DeleteFile(backup_file, false);
+  // With no configuration left the backup is the last copy of it.
+  if (PathExists(path)) DeleteFile(backup_file, false);
   DeleteFile(new_file, false);
   return result;
 }

@@ -33,7 +33,9 @@ inline constexpr int kLauncherConfigRetryDelayMs = 500;
 bool ReadLauncherConfig(LauncherConfig* config, int* error_code = nullptr,
                         std::string* error_message = nullptr);
 
-// Stores |config| as the configuration file in the launcher's directory.
+// Stores |config| as the configuration file in the launcher's directory,
+// creating it when it is missing; the file keeps its owner, access list and
+// attributes.
 bool WriteLauncherConfig(const LauncherConfig& config, int* error_code = nullptr,
                          std::string* error_message = nullptr);
 
@@ -49,8 +51,8 @@ bool WriteLauncherConfigFile(const FilePath& path, const LauncherConfig& config,
 
 // Applies the content rules to a parsed document. Returns false when a rule
 // is broken; the fields stored before the broken rule keep their new values.
-// A path member that would leave the install tree (IsInstallTreePath)
-// breaks the first rule: nothing is stored then.
+// Path members are stored as NormalizeInstallTreePath gives them; one that
+// it refuses breaks the first rule: nothing is stored then.
 bool ApplyLauncherConfigJson(const nlohmann::json& root, const std::wstring& default_app_name,
                              LauncherConfig* config);
 

@@ -113,6 +113,9 @@ TEST(LauncherConfigApplyTest, ContentRules) {
       // Unknown members are ignored.
       {R"({"cur_path":"1.0","other":[1,{"x":null}]})", true,
        Config(L"shortname", L"", L"1.0", false)},
+      // Path members are stored as Windows resolves them.
+      {R"({"app_name":"./c","cur_path":"1.0\\","mid_path":"a//b/","new_mid_path":"."})", true,
+       Config(L"c", L"a\\b", L"1.0", false)},
       // UTF-8 becomes wide text.
       {"{\"cur_path\":\"\xE4\xB8\xAD\\u00e9\"}", true,
        Config(L"shortname", L"", L"\u4e2d\u00e9", false)},

@@ -194,6 +194,23 @@ TEST_F(LauncherConfigFileTest, LargeFiles) {
 
 TEST_F(LauncherConfigFileTest, WriteReplacesTheFile) {
   Write(R"({"cur_path":"0.9","need_bin_update":true,"bin_update_file":"b","extra":1})");
+  // An installer's grant and attributes survive (under Wine as Unix mode bits).
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+      L"D:P(A;;FA;;;WD)", SDDL_REVISION_1, &descriptor, nullptr));
+  ASSERT_TRUE(::SetFileSecurityW(path_.value().c_str(), DACL_SECURITY_INFORMATION, descriptor));
+  ::LocalFree(descriptor);
+  ASSERT_TRUE(::SetFileAttributesW(path_.value().c_str(), FILE_ATTRIBUTE_HIDDEN));
+  const auto dacl = [this] {
+    char descriptor[4096];
+    DWORD size = 0;
+    return ::GetFileSecurityW(path_.value().c_str(), DACL_SECURITY_INFORMATION, descriptor,
+                              sizeof(descriptor), &size)
+               ? std::string(descriptor, size)
+               : "";
+  };
+  const std::string granted = dacl();
+  const DWORD attributes = ::GetFileAttributesW(path_.value().c_str());
   LauncherConfig config;
   config.app_name = L"client";
   config.cur_path = L"1.0";
@@ -201,6 +218,8 @@ TEST_F(LauncherConfigFileTest, WriteReplacesTheFile) {
   std::string message;
   ASSERT_TRUE(WriteLauncherConfigFile(path_, config, &code, &message));
   EXPECT_EQ(R"({"app_name":"client","cur_path":"1.0","need_update":false})", Contents(path_));
+  EXPECT_EQ(granted, dacl());
+  EXPECT_EQ(attributes, ::GetFileAttributesW(path_.value().c_str()));
   EXPECT_FALSE(PathExists(NewFile()));
   EXPECT_FALSE(PathExists(BackupFile()));
 
@@ -226,15 +245,11 @@ TEST_F(LauncherConfigFileTest, WriteReplacesTheFile) {
   EXPECT_FALSE(PathExists(BackupFile()));
 }
 
-TEST_F(LauncherConfigFileTest, WriteWithoutExistingFileFailsAtBackup) {
+TEST_F(LauncherConfigFileTest, WriteWithoutExistingFileCreatesIt) {
   LauncherConfig config;
   config.cur_path = L"1.0";
-  int code = 0;
-  std::string message;
-  EXPECT_FALSE(WriteLauncherConfigFile(path_, config, &code, &message));
-  EXPECT_EQ(kErrorConfigReplaceFailed, code);
-  EXPECT_EQ("[save backup config info failed]", message);
-  EXPECT_FALSE(PathExists(path_));
+  ASSERT_TRUE(WriteLauncherConfigFile(path_, config, nullptr, nullptr));
+  EXPECT_EQ(R"({"app_name":"","cur_path":"1.0","need_update":false})", Contents(path_));
   EXPECT_FALSE(PathExists(NewFile()));
   EXPECT_FALSE(PathExists(BackupFile()));
 }

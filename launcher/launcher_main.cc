@@ -47,8 +47,10 @@ void SetUpCrashReporting() {
   corvane::FilePath dir = corvane::LauncherDir();
   // The registry value becomes a directory the reporter is started from: it
   // names a version directory below the launcher's or none.
-  if (corvane::IsInstallTreePath(version, corvane::InstallTreePathKind::kName)) {
-    dir = dir.Append(version);
+  std::wstring version_dir;
+  if (corvane::NormalizeInstallTreePath(version, corvane::InstallTreePathKind::kName,
+                                        &version_dir)) {
+    dir = dir.Append(version_dir);
   } else {
     LOG(ERROR) << "DisplayVersion is no version directory name: " << version;
   }

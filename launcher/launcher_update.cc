@@ -61,7 +61,11 @@ bool Launcher::BinUpdateBeforeLaunch() {
   ShowSplashBeforeUpdate();
   const FilePath updater = GetCurVersionDir().Append(kUpdaterExeName);
   bool updated = false;
-  if (PathExists(updater)) {
+  if (!IsBinUpdateFileArgument(config_.bin_update_file)) {
+    // Refused before any start; the current version starts as it is.
+    result.AppendNote("[bin_update_file refused]");
+    LOG(ERROR) << "bin_update_file refused: it holds a NUL or a line break.";
+  } else if (PathExists(updater)) {
     updated = RunBinUpdate(updater);
     if (!updated) LOG(ERROR) << "bin update before launch failed!";
   } else {

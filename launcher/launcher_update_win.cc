@@ -42,11 +42,12 @@ Launcher::PrivilegedStart Launcher::StartPrivileged(const CommandLine& command_l
   LaunchResult& result = GetLaunchResult();
   LaunchOptions options;
   options.current_directory = directory;
-  // Held from the gate's check until the service or the prompt started it; a
-  // refused file fails as a start that failed, and is never offered to the
-  // prompt.
+  // Held from the gate's check until the service or the prompt started it,
+  // by the path the check resolved; a refused file fails as a start that
+  // failed, and is never offered to the prompt.
+  CommandLine admitted = command_line;
   FileHold hold;
-  if (rule.through_service && !AdmitLaunch(command_line.GetProgram(), true, &hold)) {
+  if (rule.through_service && !AdmitLaunch(&admitted, true, &hold)) {
     const DWORD error = GetLastError();
     if (rule.records) {
       result.win_error_codes.push_back(error);
@@ -55,7 +56,7 @@ Launcher::PrivilegedStart Launcher::StartPrivileged(const CommandLine& command_l
     return PrivilegedStart::kFailed;
   }
   if (rule.through_service) {
-    const int32_t hr = LaunchViaElevationService(command_line, process);
+    const int32_t hr = LaunchViaElevationService(admitted, process);
     if (hr >= 0 && process->IsValid()) return PrivilegedStart::kStarted;
     if (rule.records) {
       result.h_result_codes.push_back(hr);
@@ -68,7 +69,7 @@ Launcher::PrivilegedStart Launcher::StartPrivileged(const CommandLine& command_l
   }
   // A topmost splash would hide the consent prompt.
   if (options.elevated) splash_.SetTopmost(false);
-  Process started = LaunchProcess(command_line, options);
+  Process started = LaunchProcess(admitted, options);
   const DWORD error = GetLastError();
   if (options.elevated) splash_.SetTopmost(true);
   *process = std::move(started);

@@ -672,7 +672,12 @@ TEST_F(LauncherUtilsTest, SecondButtonOpensDownloadPage) {
   EXPECT_EQ(L"m\n" + settings_.texts.download_hint, view.body);
   EXPECT_EQ(settings_.texts.button_download, view.buttons[IDOK].text);
   EXPECT_EQ(2, result_.user_btn_choice);
-  EXPECT_TRUE(opened.Wait());
+  ASSERT_TRUE(opened.Wait());
+  // Elevated (every process is, under Wine), the launcher has the desktop's
+  // explorer open it: the user's handler does not run with its rights.
+  const std::vector<nlohmann::json> records = test::ReadChildRecords(page);
+  ASSERT_EQ(1u, records.size());
+  EXPECT_NE(GetCurrentProcessId(), records[0].at("parent_pid").get<DWORD>());
 }
 
 TEST_F(LauncherUtilsTest, RepairBoxWithoutPageKeepsSystemCancel) {

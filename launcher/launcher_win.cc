@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "base/logging.h"
 #include "base/win/named_mutex.h"
 #include "base/win/scoped_handle.h"
 #include "launcher/launcher_constants.h"
@@ -28,7 +29,10 @@ bool Launcher::AcquireInstanceLock() {
     case win::NamedMutexState::kUnavailable:
       break;
   }
-  // Without a mutex there is nothing to guard with; the launch goes on.
+  // Without a mutex there is nothing to guard with, and an object of another
+  // kind under the name is no launcher: the launch goes on.
+  const DWORD error = GetLastError();
+  LOG(WARNING) << "instance lock unavailable, running unguarded: " << error;
   return true;
 }
 

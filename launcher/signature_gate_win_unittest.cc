@@ -14,6 +14,8 @@
 
 #include "base/files/file_hold.h"
 #include "base/files/file_util.h"
+#include "base/strings/utf_string_conversions.h"
+#include "base/win/code_signature.h"
 #include "base/win/scoped_handle.h"
 #include "test/support/scoped_temp_dir.h"
 #include "test/support/test_child.h"
@@ -62,6 +64,31 @@ TEST(SignatureGateTest, TheAdmittedFileIsHeldUntilReleased) {
   hold.Release();
   EXPECT_TRUE(
       MoveFileExW(planted.value().c_str(), product.value().c_str(), MOVEFILE_REPLACE_EXISTING));
+}
+
+// Verdict and signer come from one verification of the held bytes: a path
+// naming another file meanwhile changes neither.
+TEST(SignatureGateTest, VerdictAndSignerComeFromTheHeldFile) {
+  const FilePath product = Signed(L"test_child_product.exe");
+  const FilePath other = Signed(L"test_child_other.exe");
+  const struct {
+    FilePath held;
+    FilePath named;
+    SignatureStatus status;
+    const char* signer;
+  } kCases[] = {
+      {product, product, SignatureStatus::kValid, CORVANE_PRODUCT_SIGNER},
+      {product, other, SignatureStatus::kValid, CORVANE_PRODUCT_SIGNER},
+      {test::TestChildPath(), product, SignatureStatus::kUnsigned, ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.held.AsUTF8Unsafe() + " named " + c.named.AsUTF8Unsafe());
+    FileHold hold;
+    ASSERT_TRUE(hold.Hold(c.held));
+    const FileSignature signature = CheckFileSignature(c.named, hold.handle());
+    EXPECT_EQ(c.status, signature.status);
+    EXPECT_EQ(c.signer, WideToUTF8(signature.signer));
+  }
 }
 
 }  // namespace

@@ -58,9 +58,18 @@ bool IsInstallerRunning(const std::wstring& installer_mutex_name) {
   if (installer_mutex_name.empty()) return false;
   // An installer started elevated makes a mutex that refuses us: running too.
   win::ScopedHandle ours;
-  if (win::CreateNamedMutex(installer_mutex_name, &ours) == win::NamedMutexState::kExists) {
-    LOG(INFO) << "installer running.";
-    return true;
+  switch (win::CreateNamedMutex(installer_mutex_name, &ours)) {
+    case win::NamedMutexState::kExists:
+      LOG(INFO) << "installer running.";
+      return true;
+    case win::NamedMutexState::kUnavailable: {
+      // Another kind of object under the name is no installer.
+      const DWORD error = GetLastError();
+      LOG(WARNING) << "installer mutex unavailable, not counted: " << error;
+      return false;
+    }
+    case win::NamedMutexState::kCreated:
+      break;
   }
   return false;
 }

@@ -40,6 +40,10 @@ CommandLine SilenceUpdateCommandLine(const FilePath& updater, SilenceUpdateMode 
   return command_line;
 }
 
+bool IsBinUpdateFileArgument(std::string_view bin_update_file) {
+  return bin_update_file.find_first_of(std::string_view("\0\r\n", 3)) == std::string_view::npos;
+}
+
 CommandLine BinUpdateCommandLine(const FilePath& updater, const LauncherConfig& config) {
   CommandLine command_line(updater);
   command_line.AppendArg("--bin_update_mode=before_launch");

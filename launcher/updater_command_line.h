@@ -5,6 +5,7 @@
 #define LAUNCHER_UPDATER_COMMAND_LINE_H_
 
 #include <string>
+#include <string_view>
 
 #include "base/command_line.h"
 #include "base/files/file_path.h"
@@ -33,6 +34,9 @@ CommandLine SilenceUpdateCommandLine(const FilePath& updater, SilenceUpdateMode 
 
 // |updater|, the binary-update mode, the archive named by the configuration
 // (byte for byte) and the current version.
+// A NUL would cut the updater's command line short and a line break splits
+// it where the updater reads lines: such a value is never passed.
+bool IsBinUpdateFileArgument(std::string_view bin_update_file);
 CommandLine BinUpdateCommandLine(const FilePath& updater, const LauncherConfig& config);
 
 // |updater|, every switch and loose argument of |launcher| in order, then

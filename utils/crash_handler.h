@@ -36,8 +36,11 @@ void SetCrashReporterDir(const char* directory);
 
 // Never returns. Hands a stack overflow to the handler's own thread, which
 // has a stack of its own (the failing thread keeps almost none), and waits
-// there; a fault while a crash is being handled ends
-// the process at once. Nothing on this path takes memory from the heap.
+// there. A fault inside the handler ends the process at once; a fault on
+// another thread while a crash is handled waits for it, but ends the process
+// itself when the reporter has not started within 10 s or 60 s have passed.
+// Every end has the exit code of the first crash. Nothing on this path takes
+// memory from the heap.
 [[noreturn]] void HandleCrash(_EXCEPTION_POINTERS* pointers);
 
 // Room for the reporter's arguments below, with every field at its widest.

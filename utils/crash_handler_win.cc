@@ -30,9 +30,14 @@ constexpr size_t kDirChars = 2048;
 // keeps to reach the filter.
 constexpr SIZE_T kCrashThreadStack = 256 * 1024;
 constexpr ULONG kStackGuarantee = 64 * 1024;
-// How long a failing thread waits for the handler thread to end the process
-// before it ends the process itself.
-constexpr DWORD kCrashThreadWaitMs = kCrashReporterWaitMs + 15000;
+// A thread that faults while a crash is handled, or hands a stack overflow to
+// the handler's thread, waits for the handler to end the process, polling:
+// the reporter must be started within kReporterStartMs, and nothing waits
+// longer than the reporter's own bound. Past either the waiting thread ends
+// the process: it may hold a lock the handler needs (the heap's, the
+// loader's).
+constexpr DWORD kReporterStartMs = 10000;
+constexpr DWORD kCrashPollMs = 50;
 
 // Written at start-up and by the setters on the main thread; read only by
 // the crash path. Plain arrays: the crash path must not need the heap, which
@@ -49,9 +54,12 @@ struct CrashReportState {
 CrashReportState g_state;
 
 // The crash being handled: the failing thread's id (0 until a crash, set
-// once, by the first), its exception, and the thread that does the work.
+// once, by the first), its exception, whether the reporter runs, and the
+// thread that does the work.
 volatile LONG g_failed_thread = 0;
+volatile DWORD g_failed_code = 0;
 EXCEPTION_POINTERS* g_failed_pointers = nullptr;
+volatile LONG g_reporter_started = 0;
 HANDLE g_crash_request = nullptr;
 HANDLE g_crash_thread = nullptr;
 HANDLE g_watched_thread = nullptr;
@@ -131,6 +139,7 @@ void ReporterPath(wchar_t* path, size_t size) {
     PROCESS_INFORMATION info = {};
     if (CreateProcessW(reporter, command_line, nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                        &startup, &info)) {
+      InterlockedExchange(&g_reporter_started, 1);
       WaitForSingleObject(event, kCrashReporterWaitMs);
       CloseHandle(info.hProcess);
       CloseHandle(info.hThread);
@@ -144,6 +153,22 @@ void ReporterPath(wchar_t* path, size_t size) {
   }
   TerminateProcess(GetCurrentProcess(), CrashExitCode(code));
   for (;;) Sleep(INFINITE);
+}
+
+[[noreturn]] void EndCrashedProcess() {
+  TerminateProcess(GetCurrentProcess(), CrashExitCode(g_failed_code));
+  for (;;) Sleep(INFINITE);
+}
+
+// Until the crash being handled ends the process, within the bounds above.
+[[noreturn]] void AwaitCrashEnd() {
+  const DWORD begin = GetTickCount();
+  for (;;) {
+    const DWORD waited = GetTickCount() - begin;
+    if (waited >= kCrashReporterWaitMs || (!g_reporter_started && waited >= kReporterStartMs))
+      EndCrashedProcess();
+    Sleep(kCrashPollMs);
+  }
 }
 
 DWORD WINAPI CrashThreadMain(void*) {
@@ -174,11 +199,15 @@ void StartCrashThread() {
 
 LONG WINAPI UnhandledExceptionFilterMain(EXCEPTION_POINTERS* pointers) { HandleCrash(pointers); }
 
-LONG WINAPI HeapCorruptionHandler(EXCEPTION_POINTERS* pointers) {
-  if (pointers && pointers->ExceptionRecord &&
-      pointers->ExceptionRecord->ExceptionCode == kStatusHeapCorruption) {
-    HandleCrash(pointers);
-  }
+// Sees every exception first. Heap corruption is fatal wherever it is caught.
+// While a crash is handled, so is any error of another thread or of the
+// handler itself: a fault in the handler never reaches the filter again (the
+// system would end the process with its own code, or show its own dialog).
+LONG WINAPI VectoredCrashHandler(EXCEPTION_POINTERS* pointers) {
+  const DWORD code =
+      pointers && pointers->ExceptionRecord ? pointers->ExceptionRecord->ExceptionCode : 0;
+  const bool error = (code & 0xC0000000u) == 0xC0000000u;
+  if (code == kStatusHeapCorruption || (error && g_failed_thread != 0)) HandleCrash(pointers);
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
@@ -259,7 +288,7 @@ void InstallCrashHandler(int32_t app_id, const char* app_name) {
   SetThreadStackGuarantee(&guarantee);
   SetUnhandledExceptionFilter(&UnhandledExceptionFilterMain);
   GuardExceptionFilter();
-  AddVectoredExceptionHandler(0, &HeapCorruptionHandler);
+  AddVectoredExceptionHandler(0, &VectoredCrashHandler);
   _set_invalid_parameter_handler(&InvalidParameterHandler);
   _set_purecall_handler(&PureCallHandler);
   g_pure_call_handler = &PureCallHandler;
@@ -288,11 +317,11 @@ void HandleCrash(EXCEPTION_POINTERS* pointers) {
       InterlockedCompareExchange(&g_failed_thread, static_cast<LONG>(self), 0));
   if (first != 0) {
     // A fault inside the handler, or while its thread works: end at once.
-    // Any other thread waits for the end the first crash brings.
-    if (self == g_crash_thread_id || self == first)
-      TerminateProcess(GetCurrentProcess(), CrashExitCode(code));
-    for (;;) Sleep(INFINITE);
+    // Any other thread waits for the end the first crash brings, bounded.
+    if (self == g_crash_thread_id || self == first) EndCrashedProcess();
+    AwaitCrashEnd();
   }
+  g_failed_code = code;
   g_failed_pointers = pointers;
   // An overflowed stack cannot carry the reporter's start: the handler's
   // thread does it while this one waits, its records alive for the reporter.
@@ -301,10 +330,7 @@ void HandleCrash(EXCEPTION_POINTERS* pointers) {
   // started that thread, it is made now: that takes little of the stack the
   // guarantee left.
   if (code == kStatusStackOverflow && !g_crash_request) StartCrashThread();
-  if (code == kStatusStackOverflow && g_crash_thread && SetEvent(g_crash_request)) {
-    if (WaitForSingleObject(g_crash_thread, kCrashThreadWaitMs) == WAIT_TIMEOUT)
-      TerminateProcess(GetCurrentProcess(), CrashExitCode(code));
-  }
+  if (code == kStatusStackOverflow && g_crash_thread && SetEvent(g_crash_request)) AwaitCrashEnd();
   ReportCrash(pointers, self);
 }
 

@@ -8,6 +8,11 @@ namespace {
 
 bool IsDriveLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
 
+wchar_t FoldForCompare(wchar_t c) {
+  if (c == L'/') return L'\\';
+  return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+}
+
 }  // namespace
 
 FilePath FilePath::FromUTF8Unsafe(std::string_view utf8) { return FilePath(UTF8ToWide(utf8)); }
@@ -131,6 +136,22 @@ bool FilePath::IsAbsolute() const {
   if (drive) return path_.size() > drive && IsSeparator(path_[drive]);
   // UNC: "\\server\share".
   return path_.size() >= 2 && IsSeparator(path_[0]) && IsSeparator(path_[1]);
+}
+
+bool FilePath::AppendRelativePath(const FilePath& child, FilePath* path) const {
+  std::wstring_view parent = path_;
+  while (!parent.empty() && IsSeparator(parent.back())) parent.remove_suffix(1);
+  const std::wstring& text = child.path_;
+  if (parent.empty() || text.size() <= parent.size() + 1 || !IsSeparator(text[parent.size()]))
+    return false;
+  for (size_t i = 0; i < parent.size(); ++i) {
+    if (FoldForCompare(parent[i]) != FoldForCompare(text[i])) return false;
+  }
+  size_t start = parent.size();
+  while (start < text.size() && IsSeparator(text[start])) ++start;
+  if (start == text.size()) return false;
+  *path = path->Append(std::wstring_view(text).substr(start));
+  return true;
 }
 
 std::string FilePath::AsUTF8Unsafe() const { return WideToUTF8(path_); }

@@ -51,6 +51,11 @@ class FilePath {
   bool EndsWithSeparator() const;
   FilePath StripTrailingSeparators() const;
 
+  // When |child| lies below this path (components compared ignoring ASCII
+  // case, either separator), appends the part of |child| below it to |path|
+  // and returns true. A path is not below itself.
+  bool AppendRelativePath(const FilePath& child, FilePath* path) const;
+
   std::string AsUTF8Unsafe() const;
 
   static bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }

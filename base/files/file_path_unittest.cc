@@ -109,6 +109,25 @@ TEST(FilePathTest, ReferencesParent) {
   for (const auto& c : kCases) EXPECT_EQ(FilePath(c.first).ReferencesParent(), c.second) << c.first;
 }
 
+TEST(FilePathTest, AppendRelativePath) {
+  // A near miss of the parent's text is not below it; nullptr: not below.
+  const std::pair<const wchar_t*, const wchar_t*> kCases[] = {
+      {L"C:\\Root\\1.0\\app.exe", L"x\\1.0\\app.exe"},
+      {L"c:/root/1.0", L"x\\1.0"},
+      {L"C:\\Root\\\\1.0", L"x\\1.0"},
+      {L"C:\\Rooted\\1.0", nullptr},
+      {L"C:\\Root\\", nullptr},
+      {L"D:\\Root\\1.0", nullptr},
+  };
+  for (const auto& c : kCases) {
+    FilePath below(L"x");
+    EXPECT_EQ(c.second != nullptr,
+              FilePath(L"C:\\Root\\").AppendRelativePath(FilePath(c.first), &below))
+        << c.first;
+    EXPECT_EQ(c.second ? c.second : L"x", below.value()) << c.first;
+  }
+}
+
 TEST(FilePathTest, Utf8AndAbsolute) {
   FilePath path = FilePath::FromUTF8Unsafe("C:\\\xE4\xB8\xAD\\x");
   EXPECT_EQ(path.value(), L"C:\\\u4E2D\\x");

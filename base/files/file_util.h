@@ -54,7 +54,9 @@ bool ReplaceFile(const FilePath& from, const FilePath& to, int* error = nullptr)
 
 // Steps of a write that must survive a power cut: the data (or the copy) is
 // flushed to disk before it returns, and the replace is an atomic rename
-// where the file system offers one (ReplaceFile otherwise).
+// where the file system offers one (ReplaceFile otherwise). The replace keeps
+// the identity of the file it replaces, as ReplaceFileW does: its owner
+// (where the caller may set it), group, access list and attributes.
 bool WriteFileDurably(const FilePath& path, std::string_view data);
 bool CopyFileDurably(const FilePath& from, const FilePath& to);
 bool ReplaceFileDurably(const FilePath& from, const FilePath& to);
@@ -65,6 +67,17 @@ bool ReplaceFileDurably(const FilePath& from, const FilePath& to);
 // write, rename or delete it while |hold| lives. The held bytes are read back
 // and must be |from|'s. False when any step fails; then nothing is held.
 bool CopyFileAndHold(const FilePath& from, const FilePath& to, FileHold* hold);
+
+// Where |path| lies as the system resolves it now (GetFinalPathNameByHandleW):
+// every junction, symbolic link and mount point followed, in the drive-letter
+// or UNC form without the "\\?\" prefix. |file|, an open handle to it, is
+// asked when not null; otherwise |path| is opened for its attributes only.
+bool GetFinalPath(const FilePath& path, void* file, FilePath* final_path);
+
+// Whether |path| or one of its directories below |root| is a reparse point
+// (a junction, a symbolic link, a mount point), or cannot be asked. True
+// also when |path| does not lie below |root|: nothing of it is vouched for.
+bool HasReparsePointBelow(const FilePath& root, const FilePath& path);
 
 // Deletes a file, or with |recursive| a directory and all it holds. Read-only
 // attributes are cleared first. A missing path counts as success.

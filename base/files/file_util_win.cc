@@ -96,6 +96,31 @@ PrefetchVirtualMemoryFunction GetPrefetchVirtualMemory() {
   return function;
 }
 
+// Gives |file| the owner, group and access list of |model| and those of
+// |model_attributes| that describe the file rather than its state. The owner
+// needs a privilege the caller may lack; the access list is what grants, so
+// it goes on without the owner then.
+bool CopyFileIdentity(const FilePath& model, const FilePath& file, DWORD model_attributes) {
+  constexpr SECURITY_INFORMATION kIdentity =
+      OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  DWORD size = 0;
+  ::GetFileSecurityW(model.value().c_str(), kIdentity, nullptr, 0, &size);
+  if (size == 0) return false;
+  std::vector<BYTE> descriptor(size);
+  if (!::GetFileSecurityW(model.value().c_str(), kIdentity, descriptor.data(), size, &size))
+    return false;
+  if (!::SetFileSecurityW(file.value().c_str(), kIdentity, descriptor.data()) &&
+      !::SetFileSecurityW(file.value().c_str(), kIdentity & ~OWNER_SECURITY_INFORMATION,
+                          descriptor.data())) {
+    return false;
+  }
+  // A read-only target refuses the replace anyway, as it does ReplaceFileW's.
+  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  const DWORD kept = model_attributes & kKept;
+  return ::SetFileAttributesW(file.value().c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL) != 0;
+}
+
 }  // namespace
 
 bool PathExists(const FilePath& path) {
@@ -311,6 +336,14 @@ bool CopyFileDurably(const FilePath& from, const FilePath& to) {
 }
 
 bool ReplaceFileDurably(const FilePath& from, const FilePath& to) {
+  // The file that takes |to|'s place takes its identity first, as ReplaceFileW
+  // would give it, so that a grant made on |to| outlives the rename. Where
+  // that cannot be copied, ReplaceFileW itself is the only way that keeps it.
+  const DWORD attributes = ::GetFileAttributesW(to.value().c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && !CopyFileIdentity(to, from, attributes)) {
+    return ::ReplaceFileW(to.value().c_str(), from.value().c_str(), nullptr,
+                          REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
+  }
   // A rename over the target is atomic on the local file systems; the
   // general replace stays as the fallback for targets it cannot handle.
   if (::MoveFileExW(from.value().c_str(), to.value().c_str(),
@@ -318,6 +351,49 @@ bool ReplaceFileDurably(const FilePath& from, const FilePath& to) {
     return true;
   }
   return ReplaceFile(from, to);
+}
+
+bool GetFinalPath(const FilePath& path, void* file, FilePath* final_path) {
+  win::ScopedHandle opened;
+  HANDLE handle = static_cast<HANDLE>(file);
+  if (!handle) {
+    opened.Set(::CreateFileW(path.value().c_str(), FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!opened.IsValid()) return false;
+    handle = opened.Get();
+  }
+  constexpr DWORD kFlags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
+  std::wstring text(MAX_PATH, L'\0');
+  DWORD length = ::GetFinalPathNameByHandleW(handle, &text[0], MAX_PATH, kFlags);
+  if (length >= text.size()) {
+    text.resize(length + 1);
+    length = ::GetFinalPathNameByHandleW(handle, &text[0], static_cast<DWORD>(text.size()), kFlags);
+  }
+  if (length == 0 || length >= text.size()) return false;
+  text.resize(length);
+  constexpr std::wstring_view kUncPrefix = L"\\\\?\\UNC\\";
+  constexpr std::wstring_view kLongPrefix = L"\\\\?\\";
+  if (text.compare(0, kUncPrefix.size(), kUncPrefix) == 0) {
+    text.replace(0, kUncPrefix.size(), L"\\\\");
+  } else if (text.compare(0, kLongPrefix.size(), kLongPrefix) == 0) {
+    text.erase(0, kLongPrefix.size());
+  }
+  *final_path = FilePath(text);
+  return true;
+}
+
+bool HasReparsePointBelow(const FilePath& root, const FilePath& path) {
+  FilePath below;
+  if (!root.AppendRelativePath(path, &below)) return true;
+  const std::wstring& text = path.value();
+  for (size_t end = text.size() - below.value().size(); end <= text.size(); ++end) {
+    if (end < text.size() && !FilePath::IsSeparator(text[end])) continue;
+    const DWORD attributes = ::GetFileAttributesW(text.substr(0, end).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+      return true;
+  }
+  return false;
 }
 
 bool CopyFileAndHold(const FilePath& from, const FilePath& to, FileHold* hold) {

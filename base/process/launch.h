@@ -38,12 +38,15 @@ Process LaunchElevatedProcess(const CommandLine& cmdline, const LaunchOptions& o
 // |program| be started, elevated when |elevated| (the consent prompt, or a
 // privileged service that starts it)? False refuses the start, the answer
 // having set the last error; |hold| keeps the file unchanged from the check
-// until the start has happened. Null: every start is admitted.
+// until the start has happened, and |start_as|, when the answer fills it,
+// names the checked file by the path it is to be started by (one that cannot
+// lead elsewhere meanwhile). Null: every start is admitted.
 using LaunchAdmission =
-    std::function<bool(const FilePath& program, bool elevated, FileHold* hold)>;
+    std::function<bool(const FilePath& program, bool elevated, FileHold* hold, FilePath* start_as)>;
 void SetLaunchAdmission(LaunchAdmission admission);
-// The admission's answer for |program| (true when none is set).
-bool AdmitLaunch(const FilePath& program, bool elevated, FileHold* hold);
+// The admission's answer for |cmdline|'s program (true when none is set); an
+// admitted program named by another path is put into |cmdline| by that path.
+bool AdmitLaunch(CommandLine* cmdline, bool elevated, FileHold* hold);
 
 // Whether the process token is elevated (TokenElevation). False, after an
 // ERROR line, when the token cannot be opened.

@@ -59,8 +59,9 @@ Process WaitIfAsked(HANDLE handle, bool wait) {
 
 Process LaunchProcess(const CommandLine& cmdline, const LaunchOptions& options) {
   if (options.elevated) return LaunchElevatedProcess(cmdline, options);
+  CommandLine admitted = cmdline;
   FileHold hold;
-  if (!AdmitLaunch(cmdline.GetProgram(), false, &hold)) return Process();
+  if (!AdmitLaunch(&admitted, false, &hold)) return Process();
 
   STARTUPINFOW startup_info = {};
   startup_info.cb = sizeof(startup_info);
@@ -69,7 +70,7 @@ Process LaunchProcess(const CommandLine& cmdline, const LaunchOptions& options) 
   if (options.feedback_cursor_off) startup_info.dwFlags |= STARTF_FORCEOFFFEEDBACK;
 
   // CreateProcessW may write into the command-line buffer.
-  std::wstring text = cmdline.GetCommandLineString();
+  std::wstring text = admitted.GetCommandLineString();
   std::vector<wchar_t> buffer(text.begin(), text.end());
   buffer.push_back(L'\0');
   const wchar_t* directory =
@@ -86,10 +87,11 @@ Process LaunchProcess(const CommandLine& cmdline, const LaunchOptions& options) 
 
 Process LaunchElevatedProcess(const CommandLine& cmdline, const LaunchOptions& options) {
   // Held from the check until the prompt has started it.
+  CommandLine admitted = cmdline;
   FileHold hold;
-  if (!AdmitLaunch(cmdline.GetProgram(), true, &hold)) return Process();
-  std::wstring file = cmdline.GetProgram().value();
-  std::wstring parameters = cmdline.GetArgumentsString();
+  if (!AdmitLaunch(&admitted, true, &hold)) return Process();
+  std::wstring file = admitted.GetProgram().value();
+  std::wstring parameters = admitted.GetArgumentsString();
   int show = options.start_hidden ? SW_HIDE : SW_SHOWNORMAL;
 
   const ElevatedLaunchHook hook = ElevatedHook().Get();
@@ -116,9 +118,13 @@ void SetLaunchAdmission(LaunchAdmission admission) {
   Admission().Set(std::move(admission));
 }
 
-bool AdmitLaunch(const FilePath& program, bool elevated, FileHold* hold) {
+bool AdmitLaunch(CommandLine* cmdline, bool elevated, FileHold* hold) {
   const LaunchAdmission admission = Admission().Get();
-  return !admission || admission(program, elevated, hold);
+  if (!admission) return true;
+  FilePath start_as;
+  if (!admission(cmdline->GetProgram(), elevated, hold, &start_as)) return false;
+  if (!start_as.empty()) cmdline->SetProgram(start_as);
+  return true;
 }
 
 bool IsCurrentProcessElevated() {

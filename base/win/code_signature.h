@@ -1,5 +1,5 @@
 // Who signed a program file, asked of the system's trust check without any
-// user interface or network.
+// user interface.
 
 #ifndef BASE_WIN_CODE_SIGNATURE_H_
 #define BASE_WIN_CODE_SIGNATURE_H_
@@ -26,13 +26,17 @@ struct FileSignature {
   std::wstring signer;
 };
 
-// WinVerifyTrust (generic verify, no UI, no revocation, cached URLs only) of
-// |path|, read through |file| (an open handle to it, so that the bytes
-// checked are the ones held) when that is not null.
+// WinVerifyTrust (generic verify, no UI, no revocation) of |path|, read
+// through |file| (an open handle to it, so that the bytes checked are the ones
+// held) when that is not null; the signer is taken from the same
+// verification. First from the machine's stores and caches only; a chain they
+// cannot complete (untrusted root, missing intermediate) is checked once more
+// allowing the system to fetch what it lacks, for at most a few seconds.
 FileSignature CheckFileSignature(const FilePath& path, void* file);
 
-// Whether the running executable's image names a signature at all: a look at
-// its loaded headers, nothing checked, nothing loaded.
+// Whether the running executable's image names a signature at all: the
+// certificate table entry of its mapped headers (the table itself is not
+// mapped). Nothing checked, nothing read from its file.
 bool OwnImageHasSignature();
 
 }  // namespace corvane

@@ -5,54 +5,56 @@
 #include <wincrypt.h>
 #include <wintrust.h>
 
-#include <vector>
+#include <memory>
+
+#include "base/logging.h"
+#include "base/win/scoped_handle.h"
 
 namespace corvane {
 
 namespace {
 
-// The first signer's certificate name in |path|'s embedded signature.
-std::wstring SignerName(const FilePath& path) {
-  HCERTSTORE store = nullptr;
-  HCRYPTMSG message = nullptr;
-  std::wstring name;
-  if (!CryptQueryObject(CERT_QUERY_OBJECT_FILE, path.value().c_str(),
-                        CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED_EMBED, CERT_QUERY_FORMAT_FLAG_BINARY,
-                        0, nullptr, nullptr, nullptr, &store, &message, nullptr)) {
-    return name;
+// How long a chain that the machine's stores cannot complete may be fetched
+// (an intermediate, a root the system adds on first use) before the cached
+// answer stands.
+constexpr DWORD kOnlineCheckBoundMs = 4000;
+
+SignatureStatus StatusOf(LONG result) {
+  switch (static_cast<uint32_t>(result)) {
+    case 0:
+      return SignatureStatus::kValid;
+    case static_cast<uint32_t>(TRUST_E_NOSIGNATURE):
+    case static_cast<uint32_t>(TRUST_E_SUBJECT_FORM_UNKNOWN):
+    case static_cast<uint32_t>(TRUST_E_PROVIDER_UNKNOWN):
+      return SignatureStatus::kUnsigned;
+    case static_cast<uint32_t>(TRUST_E_BAD_DIGEST):
+      return SignatureStatus::kDamaged;
+    default:
+      return SignatureStatus::kNotTrusted;
   }
-  DWORD size = 0;
-  if (CryptMsgGetParam(message, CMSG_SIGNER_INFO_PARAM, 0, nullptr, &size) && size > 0) {
-    std::vector<BYTE> buffer(size);
-    if (CryptMsgGetParam(message, CMSG_SIGNER_INFO_PARAM, 0, buffer.data(), &size)) {
-      const auto* signer = reinterpret_cast<const CMSG_SIGNER_INFO*>(buffer.data());
-      CERT_INFO wanted = {};
-      wanted.Issuer = signer->Issuer;
-      wanted.SerialNumber = signer->SerialNumber;
-      PCCERT_CONTEXT certificate =
-          CertFindCertificateInStore(store, X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, 0,
-                                     CERT_FIND_SUBJECT_CERT, &wanted, nullptr);
-      if (certificate) {
-        wchar_t text[512] = {};
-        if (CertGetNameStringW(certificate, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, text, 512) >
-            1) {
-          name = text;
-        }
-        CertFreeCertificateContext(certificate);
-      }
-    }
-  }
-  CryptMsgClose(message);
-  CertCloseStore(store, 0);
-  return name;
 }
 
-}  // namespace
+// The first signer's name in the state of the verification that judged the
+// file, so that verdict and name come from the same bytes.
+std::wstring SignerName(HANDLE state) {
+  CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(state);
+  CRYPT_PROVIDER_SGNR* signer =
+      provider ? WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0) : nullptr;
+  if (!signer || signer->csCertChain == 0 || !signer->pasCertChain[0].pCert) return {};
+  wchar_t text[512] = {};
+  if (CertGetNameStringW(signer->pasCertChain[0].pCert, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr,
+                         text, 512) <= 1) {
+    return {};
+  }
+  return text;
+}
 
-FileSignature CheckFileSignature(const FilePath& path, void* file) {
+// One WinVerifyTrust (generic verify, no UI, no revocation) of |path|, read
+// through |file| when not null; its state is closed before returning.
+FileSignature Verify(const wchar_t* path, HANDLE file, DWORD provider_flags) {
   WINTRUST_FILE_INFO file_info = {};
   file_info.cbStruct = sizeof(file_info);
-  file_info.pcwszFilePath = path.value().c_str();
+  file_info.pcwszFilePath = path;
   file_info.hFile = file;
   WINTRUST_DATA data = {};
   data.cbStruct = sizeof(data);
@@ -61,31 +63,74 @@ FileSignature CheckFileSignature(const FilePath& path, void* file) {
   data.dwUnionChoice = WTD_CHOICE_FILE;
   data.pFile = &file_info;
   data.dwStateAction = WTD_STATEACTION_VERIFY;
-  data.dwProvFlags = WTD_CACHE_ONLY_URL_RETRIEVAL;
+  data.dwProvFlags = provider_flags;
   GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
   const LONG result = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
-  data.dwStateAction = WTD_STATEACTION_CLOSE;
-  WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
-
   FileSignature signature;
   signature.result = static_cast<uint32_t>(result);
-  switch (static_cast<uint32_t>(result)) {
-    case 0:
-      signature.status = SignatureStatus::kValid;
-      break;
-    case static_cast<uint32_t>(TRUST_E_NOSIGNATURE):
-    case static_cast<uint32_t>(TRUST_E_SUBJECT_FORM_UNKNOWN):
-    case static_cast<uint32_t>(TRUST_E_PROVIDER_UNKNOWN):
-      signature.status = SignatureStatus::kUnsigned;
-      break;
-    case static_cast<uint32_t>(TRUST_E_BAD_DIGEST):
-      signature.status = SignatureStatus::kDamaged;
-      break;
-    default:
-      signature.status = SignatureStatus::kNotTrusted;
-      break;
+  signature.status = StatusOf(result);
+  if (signature.status != SignatureStatus::kUnsigned)
+    signature.signer = SignerName(data.hWVTStateData);
+  data.dwStateAction = WTD_STATEACTION_CLOSE;
+  WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
+  return signature;
+}
+
+// A verification allowed to fetch over the network. It runs on a thread of
+// its own so that the caller waits no longer than the bound; one that takes
+// longer finishes unseen and frees what it used.
+struct OnlineCheck {
+  std::wstring path;
+  win::ScopedHandle file;
+  win::ScopedHandle done;
+  FileSignature answer;
+};
+
+DWORD WINAPI OnlineCheckMain(void* parameter) {
+  const std::unique_ptr<std::shared_ptr<OnlineCheck>> owner(
+      static_cast<std::shared_ptr<OnlineCheck>*>(parameter));
+  OnlineCheck& check = **owner;
+  check.answer = Verify(check.path.c_str(), check.file.Get(), 0);
+  SetEvent(check.done.Get());
+  return 0;
+}
+
+bool VerifyOnline(const FilePath& path, HANDLE file, FileSignature* answer) {
+  auto check = std::make_shared<OnlineCheck>();
+  check->path = path.value();
+  HANDLE duplicate = nullptr;
+  if (file && !DuplicateHandle(GetCurrentProcess(), file, GetCurrentProcess(), &duplicate, 0, FALSE,
+                               DUPLICATE_SAME_ACCESS)) {
+    return false;
   }
-  if (signature.status != SignatureStatus::kUnsigned) signature.signer = SignerName(path);
+  check->file.Set(duplicate);
+  check->done.Set(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  if (!check->done.IsValid()) return false;
+  auto* parameter = new std::shared_ptr<OnlineCheck>(check);
+  const win::ScopedHandle thread(CreateThread(nullptr, 0, &OnlineCheckMain, parameter, 0, nullptr));
+  if (!thread.IsValid()) {
+    delete parameter;
+    return false;
+  }
+  if (WaitForSingleObject(check->done.Get(), kOnlineCheckBoundMs) != WAIT_OBJECT_0) {
+    LOG(WARNING) << "signature chain not fetched within " << kOnlineCheckBoundMs << " ms";
+    return false;
+  }
+  *answer = check->answer;
+  return true;
+}
+
+}  // namespace
+
+FileSignature CheckFileSignature(const FilePath& path, void* file) {
+  FileSignature signature =
+      Verify(path.value().c_str(), static_cast<HANDLE>(file), WTD_CACHE_ONLY_URL_RETRIEVAL);
+  // A chain the machine cannot complete from its stores: the system may
+  // fetch the missing part, within the bound.
+  if (signature.result == static_cast<uint32_t>(CERT_E_UNTRUSTEDROOT) ||
+      signature.result == static_cast<uint32_t>(CERT_E_CHAINING)) {
+    VerifyOnline(path, static_cast<HANDLE>(file), &signature);
+  }
   return signature;
 }
 

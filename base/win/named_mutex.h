@@ -14,17 +14,19 @@ namespace win {
 enum class NamedMutexState {
   // This call made it: nobody else holds the name. |handle| owns it.
   kCreated,
-  // Somebody holds it: it already existed, or it exists and refuses this
-  // process (access denied: made elevated or by another user), or the name
-  // belongs to another kind of object.
+  // Somebody holds it: it already existed, or a mutex of the name exists and
+  // refuses this process (access denied: made elevated or by another user).
   kExists,
-  // No such object can exist (out of resources, a name the system refuses):
-  // there is nothing to hold or to find.
+  // No mutex of the name can be made or found: another kind of object took
+  // the name (anyone can make an event or a section of it), the name lies
+  // where this process may not create, or resources ran out. Nothing is held.
   kUnavailable,
 };
 
-// CreateMutexW of |name|, not owned, default security. Only for kCreated is
-// |handle| set; every other handle is closed.
+// CreateMutexW of |name|, not owned, default security; a refusal counts as
+// held only when OpenMutexW confirms a mutex of that name. Only for kCreated
+// is |handle| set; every other handle is closed. For kUnavailable the last
+// error is CreateMutexW's.
 NamedMutexState CreateNamedMutex(const std::wstring& name, ScopedHandle* handle);
 
 }  // namespace win

@@ -27,9 +27,10 @@ inline constexpr wchar_t kAnimationWindowClass[] = L"LauncherStartupAnimation";
 inline constexpr wchar_t kAnimationWindowTitle[] = L"LauncherAnimationWindow";
 inline constexpr UINT kAnimationStopMessage = WM_USER + 27;
 inline constexpr DWORD kAnimationWatcherWaitMs = 30000;
-// Window-sized frames kept ready to show; beyond this the rest are decoded
-// again on every pass.
-inline constexpr size_t kFrameCacheBudgetBytes = 64 * 1024 * 1024;
+// Every window-sized bitmap (the frames kept ready to show and the one that
+// shows the rest, decoded again on every pass) fits in this; a window of
+// which not one fits is not shown.
+inline constexpr uint64_t kFrameCacheBudgetBytes = 64 * 1024 * 1024;
 // No frame is shown for less: a picture with zero durations must not spin.
 inline constexpr uint32_t kMinFrameIntervalMs = 20;
 
@@ -76,7 +77,7 @@ class Animation {
   uint32_t decoded_frames() const { return decoded_; }
   // Tests: a smaller cache than kFrameCacheBudgetBytes. Before
   // CreateAnimationWindow.
-  void SetFrameCacheBudgetForTesting(size_t bytes) { cache_budget_ = bytes; }
+  void SetFrameCacheBudgetForTesting(uint64_t bytes) { cache_budget_ = bytes; }
   // The premultiplied BGRA pixels of frame |index| as it goes to the screen
   // (read back with GetDIBits); false when it was not drawn yet.
   bool ReadFramePixels(uint32_t index, std::vector<uint32_t>* pixels) const;
@@ -134,7 +135,8 @@ class Animation {
   std::vector<HBITMAP> frames_;
   std::vector<void*> frame_bits_;
   size_t cached_ = 0;
-  size_t cache_budget_ = kFrameCacheBudgetBytes;
+  size_t cache_slots_ = 0;
+  uint64_t cache_budget_ = kFrameCacheBudgetBytes;
   HBITMAP scratch_ = nullptr;
   void* scratch_bits_ = nullptr;
   std::vector<uint32_t> durations_;

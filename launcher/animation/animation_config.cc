@@ -53,11 +53,36 @@ AnimationSize AnimationWindowSize(uint32_t canvas_width, uint32_t canvas_height,
   if (image_scale > 0.0 && image_scale <= 1.0 && canvas_height > 0) {
     // A negative product has no unsigned value; no screen gives one.
     const double scaled = screen_height * image_scale;
-    const uint32_t height = scaled > 0.0 ? static_cast<uint32_t>(scaled) : 0u;
-    const uint32_t width = height * canvas_width / canvas_height;
+    const uint64_t height = scaled > 0.0 ? static_cast<uint32_t>(scaled) : 0u;
+    const uint64_t width = std::min<uint64_t>(height * canvas_width / canvas_height, INT32_MAX);
     return {static_cast<int32_t>(width), static_cast<int32_t>(height)};
   }
-  return {static_cast<int32_t>(canvas_width), static_cast<int32_t>(canvas_height)};
+  return {static_cast<int32_t>(std::min<uint32_t>(canvas_width, INT32_MAX)),
+          static_cast<int32_t>(std::min<uint32_t>(canvas_height, INT32_MAX))};
+}
+
+AnimationSize FitAnimationWindow(AnimationSize size, AnimationSize area) {
+  const int64_t width = size.width;
+  const int64_t height = size.height;
+  const int64_t max_width = std::max(area.width, 1);
+  const int64_t max_height = std::max(area.height, 1);
+  if (width <= max_width && height <= max_height) return size;
+  // The side that meets its bound first decides; the other follows.
+  if (max_width * height <= max_height * width)
+    return {static_cast<int32_t>(max_width),
+            static_cast<int32_t>(std::max<int64_t>(max_width * height / width, 1))};
+  return {static_cast<int32_t>(std::max<int64_t>(max_height * width / height, 1)),
+          static_cast<int32_t>(max_height)};
+}
+
+bool AnimationCachedFrames(AnimationSize size, uint32_t frame_count, uint64_t budget,
+                           uint32_t* cached) {
+  if (size.width <= 0 || size.height <= 0) return false;
+  const uint64_t frame_bytes = static_cast<uint64_t>(size.width) * size.height * 4;
+  const uint64_t fit = budget / frame_bytes;
+  if (fit == 0) return false;
+  *cached = fit >= frame_count ? frame_count : static_cast<uint32_t>(fit - 1);
+  return true;
 }
 
 void CenterAnimationWindow(const AnimationRect& desktop, AnimationSize size, int32_t screen_width,

@@ -59,10 +59,21 @@ struct AnimationSize {
   int32_t height;
 };
 // The window size for a canvas: scaled to |image_scale| of the screen's
-// height (width in proportion, unsigned arithmetic) when that is in (0, 1],
-// else the canvas size.
+// height (width in proportion, unsigned arithmetic in 64 bits) when that is
+// in (0, 1], else the canvas size.
 AnimationSize AnimationWindowSize(uint32_t canvas_width, uint32_t canvas_height, double image_scale,
                                   int32_t screen_height);
+
+// |size| when it fits |area| (the screen's work area), else the largest size
+// of its proportions within it, at least one pixel a side.
+AnimationSize FitAnimationWindow(AnimationSize size, AnimationSize area);
+
+// How many of |frame_count| window-sized frames of |size| are kept ready
+// within |budget| bytes, the one bitmap that shows the rest counted: all when
+// all fit, else one fewer than fit. False when not one fits: the picture is
+// too large to show.
+bool AnimationCachedFrames(AnimationSize size, uint32_t frame_count, uint64_t budget,
+                           uint32_t* cached);
 
 struct AnimationRect {
   int32_t left, top, right, bottom;

@@ -221,11 +221,25 @@ bool Animation::CreateAnimationWindow() {
   }
   SetProcessDPIAware();
 
-  const AnimationSize size = AnimationWindowSize(canvas_width_, canvas_height_, config_.image_scale,
-                                                 GetSystemMetrics(SM_CYSCREEN));
+  // Never beyond the work area: a wide picture at the screen's height would
+  // make window-sized bitmaps of gigabytes.
+  RECT area = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+  const AnimationSize size =
+      FitAnimationWindow(AnimationWindowSize(canvas_width_, canvas_height_, config_.image_scale,
+                                             GetSystemMetrics(SM_CYSCREEN)),
+                         {area.right - area.left, area.bottom - area.top});
   width_ = size.width;
   height_ = size.height;
   LOG(INFO) << "window height: " << height_ << ", window width: " << width_;
+  uint32_t cached = 0;
+  if (!AnimationCachedFrames(size, frame_count_, cache_budget_, &cached)) {
+    LOG(ERROR) << "animation window too large for the frame budget";
+    error_ = "CreateWindow failed with:" + std::to_string(ERROR_NOT_ENOUGH_MEMORY);
+    ReleasePicture();
+    return false;
+  }
+  cache_slots_ = cached;
 
   DWORD ex_style = WS_EX_LAYERED | WS_EX_TOOLWINDOW;
   if (config_.topmost) ex_style |= WS_EX_TOPMOST;
@@ -243,12 +257,11 @@ bool Animation::CreateAnimationWindow() {
   const LONG_PTR ex = GetWindowLongPtrW(window, GWL_EXSTYLE);
   if (ex & WS_EX_APPWINDOW) SetWindowLongPtrW(window, GWL_EXSTYLE, ex & ~WS_EX_APPWINDOW);
 
-  RECT desktop = {};
-  GetWindowRect(GetDesktopWindow(), &desktop);
+  // Centred in the work area, which the window fits.
   int32_t x = 0;
   int32_t y = 0;
-  CenterAnimationWindow({desktop.left, desktop.top, desktop.right, desktop.bottom}, size,
-                        GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), &x, &y);
+  CenterAnimationWindow({area.left, area.top, area.right, area.bottom}, size, area.right,
+                        area.bottom, &x, &y);
   SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOSIZE);
 
   ShowWindow(window, SW_SHOW);
@@ -444,8 +457,8 @@ bool Animation::LoopIsCached() const {
 }
 
 HBITMAP Animation::FrameTarget(uint32_t index, void** bits) {
-  const size_t frame_bytes = static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4;
-  const bool cache = frame_bytes > 0 && (cached_ + 1) * frame_bytes <= cache_budget_;
+  // Within the budget, the scratch bitmap counted (CreateAnimationWindow).
+  const bool cache = cached_ < cache_slots_;
   if (!cache && scratch_) {
     *bits = scratch_bits_;
     return scratch_;

@@ -3,6 +3,8 @@
 
 #include "launcher/animation/animation.h"
 
+#include <psapi.h>
+
 #include <thread>
 
 #include "base/files/file_util.h"
@@ -125,7 +127,7 @@ TEST_F(AnimationTest, ScaledBeyondTheCacheFramesAreDecodedAgainInTheSameOrder) {
   ASSERT_NE(kCanvasWidth, size.width);
   Animation animation;
   ASSERT_TRUE(animation.Init(folder_));
-  animation.SetFrameCacheBudgetForTesting(static_cast<size_t>(size.width) * size.height * 4);
+  animation.SetFrameCacheBudgetForTesting(2ull * size.width * size.height * 4);
   ASSERT_TRUE(animation.CreateAnimationWindow()) << animation.error();
   EXPECT_EQ(size.width, animation.width());
   PlayFor(animation, 1200);
@@ -149,6 +151,7 @@ TEST_F(AnimationTest, StillZeroDurationAndBrokenPicturesCostNothing) {
   // One frame; three of duration 0; three whose second has its pixel data
   // spoilt (the demuxer accepts the file, the decoder fails on that frame).
   const test::WebPFrame still = test::TestPatternFrame(kCanvasWidth, kCanvasHeight, kColours[0], 0);
+  const test::WebPFrame wide = test::TestPatternFrame(4096, 64, kColours[1], 100);
   std::vector<test::WebPFrame> zero;
   for (uint32_t colour : kColours) zero.push_back(test::TestPatternFrame(40, 20, colour, 0));
   std::string broken = picture_;
@@ -159,15 +162,22 @@ TEST_F(AnimationTest, StillZeroDurationAndBrokenPicturesCostNothing) {
     std::string picture;
     size_t max_played;    // in 800 ms
     int decode_failures;  // logged
+    const char* config = nullptr;
   } kCases[] = {
       {test::BuildAnimatedWebP(kCanvasWidth, kCanvasHeight, {still}), 1, 0},
       {test::BuildAnimatedWebP(kCanvasWidth, kCanvasHeight, zero), 800 / kMinFrameIntervalMs + 1,
        0},
       {broken, 1, 1},
+      // As high as the screen and 64 times as wide: fitted into the work area.
+      {test::BuildAnimatedWebP(4096, 64, {wide, wide}), 9, 0,
+       R"({"window_width":1,"window_height":1,"image_scale":1})"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.max_played);
     ASSERT_TRUE(WriteFile(folder_.Append(L"animation.webp"), c.picture));
+    if (c.config) {
+      ASSERT_TRUE(WriteFile(folder_.Append(L"config.json"), std::string(c.config)));
+    }
     test::ScopedLogCapture log;
     Animation animation;
     ASSERT_TRUE(animation.Init(folder_));
@@ -176,6 +186,10 @@ TEST_F(AnimationTest, StillZeroDurationAndBrokenPicturesCostNothing) {
     EXPECT_EQ(c.decode_failures, log.Count("WebPAnimDecoderGetNext failed."));
     ASSERT_GE(animation.played_frames().size(), 1u);
     EXPECT_LE(animation.played_frames().size(), c.max_played);
+    EXPECT_LE(animation.width(), GetSystemMetrics(SM_CXSCREEN));
+    PROCESS_MEMORY_COUNTERS memory = {};
+    ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory)));
+    EXPECT_LT(memory.PeakWorkingSetSize, 300u << 20);
     animation.Finish();
   }
 }

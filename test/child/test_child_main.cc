@@ -10,6 +10,7 @@
 
 #include <windows.h>
 #include <shellapi.h>
+#include <tlhelp32.h>
 
 #include <chrono>
 #include <string>
@@ -142,6 +143,16 @@ nlohmann::json BuildRecord(int run, const nlohmann::json& control) {
   GetCurrentDirectoryW(static_cast<DWORD>(sizeof(cwd) / sizeof(cwd[0])), cwd);
   record["cwd"] = ToUtf8(cwd);
   record["pid"] = GetCurrentProcessId();
+  // Who started it: the parent's process id.
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Process32FirstW(snapshot, &entry); more;
+       more = Process32NextW(snapshot, &entry)) {
+    if (entry.th32ProcessID == GetCurrentProcessId())
+      record["parent_pid"] = entry.th32ParentProcessID;
+  }
+  if (snapshot != INVALID_HANDLE_VALUE) CloseHandle(snapshot);
   record["run"] = run;
   record["time_ms"] = std::chrono::duration_cast<std::chrono::milliseconds>(
                           std::chrono::system_clock::now().time_since_epoch())

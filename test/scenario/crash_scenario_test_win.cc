@@ -113,6 +113,15 @@ TEST_F(CrashScenarioTest, EveryCrashPathReachesTheReporter) {
     EXPECT_EQ(0xC00000FDu, test::ReadChildRecords(reporter).back()["crash"].value("code", 0u));
   }
 
+  // Two threads fault at once, one holding the heap's lock: reporter reached
+  // or not, the launcher ends with the crash code within 60 s, every time.
+  for (int i = 0; i < 5; ++i) {
+    const DWORD start = GetTickCount();
+    const ProgramRun two = Crash(L"two_threads");
+    EXPECT_TRUE(two.finished && two.exit_code == 0x6472656Cu) << std::hex << two.exit_code;
+    EXPECT_LT(GetTickCount() - start, 60000u);
+  }
+
   // A reporter that never signals holds the launcher for 60 s, no longer.
   ASSERT_TRUE(test::PlaceTestChild(
       reporter, nlohmann::json({{"read_crash", true}, {"never_signal", true}}).dump()));

@@ -4,6 +4,7 @@
 // seen from outside.
 
 #include <windows.h>
+#include <process.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +69,24 @@ void CrashIfAsked(bool run_over) {
     std::abort();
   } else if (!std::strcmp(kind, "stack_overflow")) {
     Recurse(0);
+  } else if (!std::strcmp(kind, "two_threads")) {
+    // Two faults at once, one while holding the process heap's lock. Each
+    // thread's start, which takes the heap, is over before the lock is taken.
+    static HANDLE ready = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    static HANDLE fault = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    for (int hold_heap = 0; hold_heap < 2; ++hold_heap) {
+      _beginthread(
+          [](void* hold) {
+            if (hold) HeapLock(GetProcessHeap());
+            SetEvent(ready);
+            WaitForSingleObject(fault, INFINITE);
+            RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+          },
+          0, hold_heap ? ready : nullptr);
+      WaitForSingleObject(ready, INFINITE);
+    }
+    SetEvent(fault);
+    Sleep(INFINITE);
   }
 }
 

@@ -54,7 +54,7 @@ TEST_F(LauncherScenarioTest, RunningClientGetsAppRunningAndNoUpdateRuns) {
   ExpectLaunchReports(mark, version_, params);
 }
 
-TEST_F(LauncherScenarioTest, LockHeldOrRefusedEndsWithTwoAndNoReport) {
+TEST_F(LauncherScenarioTest, OnlyAMutexHoldsTheLock) {
   enum class Holder { kLauncher, kElevatedLauncher, kEventOfTheName };
   const struct {
     const char* name;
@@ -63,12 +63,14 @@ TEST_F(LauncherScenarioTest, LockHeldOrRefusedEndsWithTwoAndNoReport) {
       {"held", Holder::kLauncher},
       // Its DACL refuses us: what an elevated launcher's lock looks like.
       {"refused", Holder::kElevatedLauncher},
+      // Anyone can make one: it holds nothing, and the launch goes on.
       {"name taken by an event", Holder::kEventOfTheName},
   };
   WriteConfig({{"cur_path", version_}});
   const FilePath client = InstallChild(CurDir(), kClientExe);
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
+    const bool held = c.holder != Holder::kEventOfTheName;
     std::unique_ptr<HeldMutex> lock;
     win::ScopedHandle event;
     if (c.holder == Holder::kEventOfTheName) {
@@ -83,10 +85,10 @@ TEST_F(LauncherScenarioTest, LockHeldOrRefusedEndsWithTwoAndNoReport) {
     const ProgramRun run = RunLauncher(L"", DialogAction::kFail);
 
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(2u, run.exit_code);
+    EXPECT_EQ(held ? 2u : 0u, run.exit_code);
     EXPECT_TRUE(run.dialogs.empty());
-    EXPECT_TRUE(test::ReadChildRecords(client).empty());
-    EXPECT_TRUE(ReportsSince(mark, version_).empty());
+    EXPECT_EQ(held ? 0u : 1u, test::ReadChildRecords(client).size());
+    EXPECT_EQ(held, ReportsSince(mark, version_).empty());
   }
 }
 

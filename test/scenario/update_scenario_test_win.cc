@@ -5,6 +5,7 @@
 // directly, as it does when it already runs elevated.
 
 #include <objbase.h>
+#include <shellapi.h>
 
 #include "base/command_line.h"
 #include "base/process/launch.h"
@@ -67,6 +68,10 @@ std::string DialogTexts(const ProgramRun& run) {
 }
 
 std::string ChildPathUtf8() { return FromBuildPath(CORVANE_TEST_CHILD).AsUTF8Unsafe(); }
+
+FilePath SignedFile(const char* name) {
+  return FromBuildPath((std::string(CORVANE_SIGNED_DIR) + "/" + name).c_str());
+}
 
 TEST_F(UpdateScenarioTest, VersionSwitchStartsTheNewClientThenTheAfterLaunchRun) {
   WriteSwitchConfig();
@@ -215,13 +220,24 @@ TEST_F(UpdateScenarioTest, BinaryUpdateWaitsForTheUpdaterThenStartsTheClient) {
   params["bin_update_success"] = 1;
   ExpectLaunchReports(mark, version_, params);
 
+  // A NUL or a line break: refused before any start; the current client starts.
+  for (const std::string& file : {std::string("b\n.zip"), std::string("b\0.zip", 6)}) {
+    WriteConfig({{"cur_path", version_}, {"need_bin_update", true}, {"bin_update_file", file}});
+    const int64_t refused_mark = CollectorMark();
+    EXPECT_EQ(0u, RunLauncher(L"", DialogAction::kFail).exit_code);
+    EXPECT_EQ(1u, test::ReadChildRecords(updater).size());
+    const std::string extra = ReportedParams(refused_mark).value("extra_info", std::string());
+    EXPECT_NE(std::string::npos, extra.find("[bin_update_file refused]")) << extra;
+  }
+
   // No updater: the current client all the same, and 4000.
+  WriteConfig({{"cur_path", version_}, {"need_bin_update", true}, {"bin_update_file", "b.zip"}});
   ASSERT_TRUE(DeleteFile(updater, false));
   const int64_t missing_mark = CollectorMark();
   const ProgramRun missing = RunLauncher(L"", DialogAction::kFail);
   ASSERT_TRUE(missing.finished);
   EXPECT_EQ(0u, missing.exit_code);
-  EXPECT_EQ(2u, test::ReadChildRecords(client).size());
+  EXPECT_EQ(4u, test::ReadChildRecords(client).size());
   params["bin_update_success"] = 0;
   params["error_codes"] = "[4000]";
   ExpectLaunchReports(missing_mark, version_, params);
@@ -231,16 +247,13 @@ TEST_F(UpdateScenarioTest, BinaryUpdateWaitsForTheUpdaterThenStartsTheClient) {
 // the signature gate on. Under Wine every process is elevated, so each start
 // it makes (updater and client) is a privileged one and needs the company's
 // signature. Wine accepts the self-signed test chain, which Windows would
-// refuse: an untrusted root is not shown here.
+// refuse: an untrusted root (and the bounded fetch of one) is not shown here.
+// A launcher whose own signature broke keeps the gate on.
 TEST_F(UpdateScenarioTest, SignedLauncherStartsElevatedOnlyWhatItsCompanySigned) {
-  const std::string signed_dir = CORVANE_SIGNED_DIR;
-  const auto signed_file = [&](const char* name) {
-    return FromBuildPath((signed_dir + "/" + name).c_str());
-  };
   WriteConfig({{"cur_path", version_}, {"need_bin_update", true}, {"bin_update_file", "b.zip"}});
   const struct {
     const char* name;
-    bool signed_launcher;
+    int signed_launcher;  // 2: signed, then a byte of padding changed
     const char* updater;  // a signed copy, or nullptr for the unsigned test child
     bool damaged;
     const char* refusal;  // nullptr: the updater runs
@@ -251,21 +264,33 @@ TEST_F(UpdateScenarioTest, SignedLauncherStartsElevatedOnlyWhatItsCompanySigned)
       {"one byte changed", true, "test_child_product.exe", true, "damaged", 0x80096010},
       {"other company's updater", true, "test_child_other.exe", false,
        "signed by Ostrel Software Co., Ltd.", 0x800B0111},
+      {"broken launcher signature, unsigned updater", 2, nullptr, false, "unsigned", 0x800B0100},
       {"unsigned launcher, unsigned updater", false, nullptr, false, nullptr, 0},
   };
   const FilePath client = InstallChild(CurDir(), kClientExe);
-  ASSERT_TRUE(CopyFile(signed_file("test_child_product.exe"), client));
+  ASSERT_TRUE(CopyFile(SignedFile("test_child_product.exe"), client));
   size_t client_starts = 0;
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(CopyFile(c.signed_launcher ? signed_file("corvane_scenario_launcher.exe")
-                                           : FromBuildPath(CORVANE_SCENARIO_LAUNCHER),
-                         LauncherPath()));
+    std::string launcher;
+    ASSERT_TRUE(ReadFileToString(c.signed_launcher ? SignedFile("corvane_scenario_launcher.exe")
+                                                   : FromBuildPath(CORVANE_SCENARIO_LAUNCHER),
+                                 &launcher));
+    if (c.signed_launcher == 2) {
+      // One byte of a section's padding (past its size in memory): the
+      // program runs as before, its signature no longer verifies.
+      const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+          &launcher[reinterpret_cast<const IMAGE_DOS_HEADER*>(launcher.data())->e_lfanew]);
+      const IMAGE_SECTION_HEADER& first = *IMAGE_FIRST_SECTION(nt);
+      ASSERT_LT(first.Misc.VirtualSize, first.SizeOfRawData);
+      launcher[first.PointerToRawData + first.Misc.VirtualSize] ^= 0x5A;
+    }
+    ASSERT_TRUE(WriteFile(LauncherPath(), launcher));
     const FilePath updater = InstallChild(CurDir(), kUpdaterExe);
     ASSERT_TRUE(DeleteFile(updater.ReplaceExtension(L".record.jsonl"), false));
     if (c.updater) {
       std::string bytes;
-      ASSERT_TRUE(ReadFileToString(signed_file(c.updater), &bytes));
+      ASSERT_TRUE(ReadFileToString(SignedFile(c.updater), &bytes));
       if (c.damaged) bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x5A);
       ASSERT_TRUE(WriteFile(updater, bytes));
     }
@@ -293,6 +318,41 @@ TEST_F(UpdateScenarioTest, SignedLauncherStartsElevatedOnlyWhatItsCompanySigned)
       EXPECT_EQ(std::string::npos, extra.find("not started elevated")) << extra;
     }
   }
+}
+
+// An updater that carries the company's signature but lies in a version
+// directory reached through a link is refused. Wine 8 makes no junction
+// (FSCTL_SET_REPARSE_POINT answers ERROR_NOT_SUPPORTED, "mklink /J" fails,
+// CreateSymbolicLinkW makes nothing); a symbolic link made on the host shows
+// as a directory reparse point that leads elsewhere, as a junction does.
+TEST_F(UpdateScenarioTest, SignedLauncherRefusesAVersionReachedThroughALink) {
+  WriteSwitchConfig();
+  ASSERT_TRUE(CopyFile(SignedFile("corvane_scenario_launcher.exe"), LauncherPath()));
+  const FilePath client = InstallChild(CurDir(), kClientExe);
+  const FilePath updater = InstallChild(root_.Append(L"elsewhere"), kUpdaterExe);
+  ASSERT_TRUE(CopyFile(SignedFile("test_child_product.exe"), client));
+  ASSERT_TRUE(CopyFile(SignedFile("test_child_product.exe"), updater));
+  ShellExecuteW(nullptr, nullptr, L"Z:\\bin\\ln",
+                (L"-s elsewhere " + NewDir().BaseName().value()).c_str(), root_.value().c_str(),
+                SW_HIDE);
+  // A host program's end is not seen from here: wait for the link.
+  for (int i = 0; i < 100 && !PathExists(NewDir().Append(kUpdaterExe)); ++i) Sleep(50);
+  ASSERT_NE(0u, GetFileAttributesW(NewDir().value().c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+  const int64_t mark = CollectorMark();
+
+  const ProgramRun run = RunLauncher(L"", DialogAction::kFail);
+
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(0u, run.exit_code);
+  EXPECT_TRUE(test::ReadChildRecords(updater).empty());
+  EXPECT_EQ(1u, test::ReadChildRecords(client).size());
+  const nlohmann::json params = ReportedParams(mark);
+  EXPECT_EQ("[3002]", params.value("error_codes", std::string("?")));
+  EXPECT_EQ("[1921]", params.value("win_error_codes", std::string("?")));
+  EXPECT_NE(std::string::npos,
+            params.value("extra_info", std::string())
+                .find("[not started elevated:" + NewDir().Append(kUpdaterExe).AsUTF8Unsafe() +
+                      ",reached through a reparse point]"));
 }
 
 TEST_F(UpdateScenarioTest, EditConfigRewritesTheFileAndTheUninstallVersion) {
@@ -371,6 +431,17 @@ TEST_F(UpdateScenarioTest, EditConfigRewritesTheFileAndTheUninstallVersion) {
   run = RunLauncher(L"--launcher_api=edit_config --cur_path=3.0 --force_edit", DialogAction::kFail);
   EXPECT_EQ(0u, run.exit_code);
   EXPECT_EQ(R"({"app_name":"scenarioim","cur_path":"3.0","need_update":false})", ReadConfigText());
+
+  // A broken file is mended without a dialog; app_name falls back to the product's.
+  WriteConfigText("{\"cur_path\": ");
+  EXPECT_EQ(4u, RunLauncher(L"--launcher_api=edit_config", DialogAction::kFail).exit_code);
+  run = RunLauncher(L"--launcher_api=edit_config --cur_path=" + UTF8ToWide(version_) + L"\\",
+                    DialogAction::kFail);
+  EXPECT_EQ(0u, run.exit_code);
+  EXPECT_EQ(R"({"app_name":"scenarioim","cur_path":")" + version_ + R"(\\","need_update":false})",
+            ReadConfigText());
+  EXPECT_EQ(0u, RunLauncher(L"", DialogAction::kFail).exit_code);
+  EXPECT_EQ(2u, test::ReadChildRecords(client).size());
 }
 
 TEST_F(UpdateScenarioTest, UpdateConfigHandsTheSwitchesToTheUpdater) {
@@ -409,6 +480,16 @@ TEST_F(UpdateScenarioTest, ConfigurationLeavingTheTreeIsInvalid) {
   const std::vector<nlohmann::json> reports = ReportsSince(mark, "");
   ASSERT_FALSE(reports.empty());
   EXPECT_EQ("[1010]", reports[0]["parsed_params"].value("error_codes", std::string()));
+
+  // Spellings that Windows resolves below the launcher start app\<version>.
+  const FilePath client =
+      InstallChild(root_.Append(L"app").Append(UTF8ToWide(version_)), kClientExe);
+  const std::string kForms[][2] = {{"app\\", ""}, {".\\app", ""}, {"app/", ""}, {"app", "\\"}};
+  for (const auto& form : kForms) {
+    WriteConfig({{"mid_path", form[0]}, {"cur_path", version_ + form[1]}});
+    EXPECT_EQ(0u, RunLauncher(L"", DialogAction::kFail).exit_code) << form[0] << form[1];
+  }
+  EXPECT_EQ(4u, test::ReadChildRecords(client).size());
 }
 
 class InProcessLauncher : public Launcher {
