@@ -103,7 +103,9 @@ Process LaunchElevatedProcess(const CommandLine& cmdline, const LaunchOptions& o
 
   SHELLEXECUTEINFOW info = {};
   info.cbSize = sizeof(info);
-  info.fMask = SEE_MASK_NOCLOSEPROCESS;
+  // The consent prompt still shows; a failure's box would hold the run until
+  // somebody closes it, and the caller records the failure anyway.
+  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
   info.hwnd = ::GetActiveWindow();
   info.lpVerb = L"runas";
   info.lpFile = file.c_str();
