@@ -181,7 +181,10 @@ void Launcher::ShowSplashBeforeUpdate() {
   if (!ShouldShowAnimation(IsCustomLaunch())) return;
   // The splash is the launcher's first window.
   SetShellIdentity();
-  splash_.Show(GetCurVersionDir());
+  // Not topmost while the updater runs: its consent prompt, its questions and
+  // its own windows must not go under the splash. Topmost again once the
+  // client exists.
+  if (splash_.Show(GetCurVersionDir())) splash_.SetTopmost(false);
 }
 
 bool Launcher::LaunchApp(const FilePath& version_dir, bool update_launch) {

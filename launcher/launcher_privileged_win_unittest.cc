@@ -222,7 +222,10 @@ TEST(PrivilegedStartTest, FailuresRecordTheirCodesAndStartNothingElse) {
     OverrideExePathForTesting(FilePath());
     // The consent prompt is never under the splash.
     EXPECT_FALSE(topmost_at_prompt);
-    EXPECT_EQ((c.setup & kSplash) != 0, splash_topmost());
+    // Nor is anything of the updater's: the splash stays up, not topmost.
+    EXPECT_EQ((c.setup & kSplash) != 0,
+              FindWindowW(L"LauncherStartupAnimation", nullptr) != nullptr);
+    EXPECT_FALSE(splash_topmost());
 
     SetElevatedLaunchHookForTesting(nullptr);
     SetElevationQueryHookForTesting(nullptr);

@@ -67,11 +67,11 @@ Launcher::PrivilegedStart Launcher::StartPrivileged(const CommandLine& command_l
     options.elevated = true;
     options.feedback_cursor_off = rule.feedback_cursor_off;
   }
-  // A topmost splash would hide the consent prompt.
+  // A topmost splash would hide the consent prompt; it is topmost again only
+  // once a client plays under it.
   if (options.elevated) splash_.SetTopmost(false);
   Process started = LaunchProcess(admitted, options);
   const DWORD error = GetLastError();
-  if (options.elevated) splash_.SetTopmost(true);
   *process = std::move(started);
   if (process->IsValid()) return PrivilegedStart::kStarted;
   if (rule.records) {

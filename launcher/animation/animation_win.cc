@@ -624,13 +624,12 @@ void Animation::Finish() {
   // The watcher holds this player: it ends before anything is released.
   StopWatcher();
   const HWND window = window_;
-  if (window) {
-    DestroyWindow(window);
-    // Its quit message is meant for the splash's loop, which no longer runs:
-    // left queued it would end the next loop on this thread (a dialog's).
-    MSG quit;
-    PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
-  }
+  if (window) DestroyWindow(window);
+  // The window's quit message is meant for the splash's loop, which no longer
+  // runs (or never ran, when the first frame failed): left queued it would
+  // end the next loop on this thread (a dialog's).
+  MSG quit;
+  PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
   ReleasePicture();
   ReleaseFrames();
   ShutdownGdiplus();

@@ -32,7 +32,9 @@ bool StartupSplash::Show(const FilePath& version_dir) {
 bool StartupSplash::visible() const { return animation_ && animation_->window(); }
 
 void StartupSplash::WaitForProcess(void* process) {
-  if (visible()) animation_->WaitForObject(static_cast<HANDLE>(process));
+  // A wait that cannot answer the splash's messages leaves it frozen for the
+  // caller's own wait: it goes then.
+  if (visible() && !animation_->WaitForObject(static_cast<HANDLE>(process))) Close();
 }
 
 void StartupSplash::SetTopmost(bool topmost) {
@@ -43,7 +45,11 @@ void StartupSplash::PlayUntilReady(void* client_process) {
   if (!visible()) return;
   try {
     if (animation_->WatchClient(static_cast<HANDLE>(client_process))) {
+      animation_->SetTopmost(true);
       animation_->RunMessageLoop();
+      // Gone without the watcher's word (drawing failed): the watcher must
+      // not outlive the client's handle, which the caller closes.
+      if (!visible()) Close();
     } else {
       Close();
     }
