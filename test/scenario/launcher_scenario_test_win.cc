@@ -396,14 +396,8 @@ TEST_F(LauncherScenarioTest, TwentyLaunchersAtOnceStartOneClient) {
   constexpr int kLaunchers = 20;
   std::vector<HANDLE> processes;
   for (int i = 0; i < kLaunchers; ++i) {
-    std::wstring command = L"\"" + LauncherPath().value() + L"\"";
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info = {};
-    ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                               root_.value().c_str(), &startup, &info));
-    CloseHandle(info.hThread);
-    processes.push_back(info.hProcess);
+    processes.push_back(StartProgram(L"\"" + LauncherPath().value() + L"\"", root_));
+    ASSERT_TRUE(processes.back());
   }
   ASSERT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(kLaunchers, processes.data(), TRUE, 120000));
   int started = 0;
@@ -442,14 +436,8 @@ TEST_F(LauncherScenarioTest, MisbehavingReportHostHoldsNoLaunch) {
     win::ScopedHandle launchers[2];
     for (win::ScopedHandle& launcher : launchers) {
       if (&launcher != launchers) Sleep(4000);
-      std::wstring command = L"\"" + LauncherPath().value() + L"\"";
-      STARTUPINFOW startup = {};
-      startup.cb = sizeof(startup);
-      PROCESS_INFORMATION info = {};
-      ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                                 root_.value().c_str(), &startup, &info));
-      CloseHandle(info.hThread);
-      launcher.Set(info.hProcess);
+      launcher.Set(StartProgram(L"\"" + LauncherPath().value() + L"\"", root_));
+      ASSERT_TRUE(launcher.IsValid());
     }
     for (win::ScopedHandle& launcher : launchers) {
       ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(launcher.Get(), 60000));

@@ -49,6 +49,10 @@ struct ProgramRun {
   int64_t started_ms = 0, splash_first_ms = 0, splash_last_ms = 0;
 };
 
+// Starts |command_line| (a full command line) in |current_dir|; its process
+// handle, null when it could not start.
+void* StartProgram(const std::wstring& command_line, const FilePath& current_dir);
+
 // Runs |command_line| (a full command line) in |current_dir| until it ends,
 // answering every message box of it with |action|. Messages of the calling
 // thread are pumped meanwhile, so windows it owns stay responsive.

@@ -131,9 +131,7 @@ std::vector<nlohmann::json> ReadCollectorRequests(const FilePath& collector_dir,
   return found;
 }
 
-ProgramRun RunProgram(const std::wstring& command_line, const FilePath& current_dir,
-                      DialogAction action) {
-  ProgramRun run;
+void* StartProgram(const std::wstring& command_line, const FilePath& current_dir) {
   std::wstring buffer = command_line;
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
@@ -141,15 +139,24 @@ ProgramRun RunProgram(const std::wstring& command_line, const FilePath& current_
   if (!CreateProcessW(nullptr, &buffer[0], nullptr, nullptr, FALSE, 0, nullptr,
                       current_dir.empty() ? nullptr : current_dir.value().c_str(), &startup,
                       &info)) {
-    return run;
+    return nullptr;
   }
+  CloseHandle(info.hThread);
+  return info.hProcess;
+}
+
+ProgramRun RunProgram(const std::wstring& command_line, const FilePath& current_dir,
+                      DialogAction action) {
+  ProgramRun run;
+  HANDLE process = StartProgram(command_line, current_dir);
+  if (!process) return run;
+  const DWORD pid = GetProcessId(process);
   run.started = true;
   run.started_ms = Time::Now().ToMillisecondsSinceUnixEpoch();
-  CloseHandle(info.hThread);
   const ULONGLONG deadline = GetTickCount64() + kProgramRunLimitMs;
   HWND answered = nullptr;
   while (GetTickCount64() < deadline) {
-    const DWORD wait = MsgWaitForMultipleObjects(1, &info.hProcess, FALSE, kPollMs, QS_ALLINPUT);
+    const DWORD wait = MsgWaitForMultipleObjects(1, &process, FALSE, kPollMs, QS_ALLINPUT);
     if (wait == WAIT_OBJECT_0) {
       run.finished = true;
       break;
@@ -158,11 +165,11 @@ ProgramRun RunProgram(const std::wstring& command_line, const FilePath& current_
     const HWND splash = FindWindowW(L"LauncherStartupAnimation", nullptr);
     DWORD owner = 0;
     if (splash && IsWindowVisible(splash) && GetWindowThreadProcessId(splash, &owner) &&
-        owner == info.dwProcessId) {
+        owner == pid) {
       run.splash_last_ms = Time::Now().ToMillisecondsSinceUnixEpoch();
       if (!run.splash_first_ms) run.splash_first_ms = run.splash_last_ms;
     }
-    HWND box = FindMessageBoxOf(info.dwProcessId);
+    HWND box = FindMessageBoxOf(pid);
     if (!box || box == answered) continue;
     // Give the box's own set-up (button texts) time to finish.
     Sleep(300);
@@ -174,13 +181,13 @@ ProgramRun RunProgram(const std::wstring& command_line, const FilePath& current_
     Answer(box, action);
   }
   if (!run.finished) {
-    TerminateProcess(info.hProcess, 1);
-    WaitForSingleObject(info.hProcess, 5000);
+    TerminateProcess(process, 1);
+    WaitForSingleObject(process, 5000);
   }
   DWORD code = 0;
-  GetExitCodeProcess(info.hProcess, &code);
+  GetExitCodeProcess(process, &code);
   run.exit_code = code;
-  CloseHandle(info.hProcess);
+  CloseHandle(process);
   return run;
 }
 
