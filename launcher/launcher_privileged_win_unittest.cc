@@ -220,9 +220,8 @@ TEST(PrivilegedStartTest, FailuresRecordTheirCodesAndStartNothingElse) {
     if (c.setup & kSplash) launcher.ShowSplashBeforeUpdate();
     EXPECT_EQ(c.result, RunOp(launcher, c.op, updater));
     OverrideExePathForTesting(FilePath());
-    // The consent prompt is never under the splash.
+    // Neither the consent prompt nor the updater's windows go under the splash.
     EXPECT_FALSE(topmost_at_prompt);
-    // Nor is anything of the updater's: the splash stays up, not topmost.
     EXPECT_EQ((c.setup & kSplash) != 0,
               FindWindowW(L"LauncherStartupAnimation", nullptr) != nullptr);
     EXPECT_FALSE(splash_topmost());

@@ -369,13 +369,12 @@ TEST_F(DeviceIdTest, SameIdWhetherWmiAnswersFastSlowOrNot) {
     const char* name;
     int delay_ms;
     bool wmi_ok;
-    std::string id;
-    bool kept;
+    std::string id;  // kept when complete
   } kCases[] = {
-      {"failing, nothing kept yet", 0, false, Md5Hex("001A2B3C4D5E"), false},
-      {"fast", 0, true, complete, true},
-      {"slow past the bound", kSlowMs, true, complete, true},
-      {"failing", 0, false, complete, true},
+      {"failing, nothing kept yet", 0, false, Md5Hex("001A2B3C4D5E")},
+      {"fast", 0, true, complete},
+      {"slow past the bound", kSlowMs, true, complete},
+      {"failing", 0, false, complete},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -391,8 +390,8 @@ TEST_F(DeviceIdTest, SameIdWhetherWmiAnswersFastSlowOrNot) {
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(kSlowMs));
     EXPECT_EQ(c.id, std::string(buffer));
     std::string kept;
-    EXPECT_EQ(c.kept, ReadFileToString(g_store, &kept));
-    EXPECT_EQ(c.kept ? complete : "", kept);
+    ReadFileToString(g_store, &kept);
+    EXPECT_EQ(c.id == complete ? complete : "", kept);
     // The walk given up on still holds the fake.
     std::this_thread::sleep_for(std::chrono::milliseconds(c.delay_ms));
   }

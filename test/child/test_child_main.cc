@@ -143,7 +143,6 @@ nlohmann::json BuildRecord(int run, const nlohmann::json& control) {
   GetCurrentDirectoryW(static_cast<DWORD>(sizeof(cwd) / sizeof(cwd[0])), cwd);
   record["cwd"] = ToUtf8(cwd);
   record["pid"] = GetCurrentProcessId();
-  // Who started it: the parent's process id.
   const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   PROCESSENTRY32W entry = {};
   entry.dwSize = sizeof(entry);

@@ -136,11 +136,10 @@ void* StartProgram(const std::wstring& command_line, const FilePath& current_dir
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION info = {};
-  if (!CreateProcessW(nullptr, &buffer[0], nullptr, nullptr, FALSE, 0, nullptr,
-                      current_dir.empty() ? nullptr : current_dir.value().c_str(), &startup,
-                      &info)) {
+  const wchar_t* dir = current_dir.empty() ? nullptr : current_dir.value().c_str();
+  if (!CreateProcessW(nullptr, &buffer[0], nullptr, nullptr, FALSE, 0, nullptr, dir, &startup,
+                      &info))
     return nullptr;
-  }
   CloseHandle(info.hThread);
   return info.hProcess;
 }
