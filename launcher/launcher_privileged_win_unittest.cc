@@ -21,10 +21,12 @@
 #include "base/path_service.h"
 #include "base/process/launch.h"
 #include "base/win/scoped_handle.h"
+#include "launcher/animation/animation.h"
 #include "launcher/launch_error_codes.h"
 #include "launcher/launch_result.h"
 #include "launcher/launcher.h"
 #include "launcher/launcher_constants.h"
+#include "test/support/process_window.h"
 #include "test/support/refusing_mutex.h"
 #include "test/support/scoped_command_line.h"
 #include "test/support/scoped_launch_result.h"
@@ -187,8 +189,12 @@ TEST(PrivilegedStartTest, FailuresRecordTheirCodesAndStartNothingElse) {
     });
     int prompts = 0;
     std::wstring prompted_file;
-    const auto splash_topmost = [] {
-      const HWND splash = FindWindowW(L"LauncherStartupAnimation", nullptr);
+    // This process's splash: CTest runs other launchers on the same desktop.
+    const auto own_splash = [] {
+      return test::FindProcessWindow(kAnimationWindowClass, GetCurrentProcessId());
+    };
+    const auto splash_topmost = [&own_splash] {
+      const HWND splash = own_splash();
       return splash && (GetWindowLongPtrW(splash, GWL_EXSTYLE) & WS_EX_TOPMOST);
     };
     bool topmost_at_prompt = false;
@@ -222,8 +228,7 @@ TEST(PrivilegedStartTest, FailuresRecordTheirCodesAndStartNothingElse) {
     OverrideExePathForTesting(FilePath());
     // Neither the consent prompt nor the updater's windows go under the splash.
     EXPECT_FALSE(topmost_at_prompt);
-    EXPECT_EQ((c.setup & kSplash) != 0,
-              FindWindowW(L"LauncherStartupAnimation", nullptr) != nullptr);
+    EXPECT_EQ((c.setup & kSplash) != 0, own_splash() != nullptr);
     EXPECT_FALSE(splash_topmost());
 
     SetElevatedLaunchHookForTesting(nullptr);

@@ -9,6 +9,8 @@
 #include "base/strings/string_util.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/time.h"
+#include "launcher/animation/animation.h"
+#include "test/support/process_window.h"
 #include "test/support/refusing_mutex.h"
 #include "utils/device_id.h"
 
@@ -161,10 +163,8 @@ ProgramRun RunProgram(const std::wstring& command_line, const FilePath& current_
       break;
     }
     PumpPending();
-    const HWND splash = FindWindowW(L"LauncherStartupAnimation", nullptr);
-    DWORD owner = 0;
-    if (splash && IsWindowVisible(splash) && GetWindowThreadProcessId(splash, &owner) &&
-        owner == pid) {
+    const HWND splash = test::FindProcessWindow(kAnimationWindowClass, pid);
+    if (splash && IsWindowVisible(splash)) {
       run.splash_last_ms = Time::Now().ToMillisecondsSinceUnixEpoch();
       if (!run.splash_first_ms) run.splash_first_ms = run.splash_last_ms;
     }
